@@ -28,7 +28,6 @@ class CueVoiceEmitter : public cSoundVoice {
 
   uint32_t GetPlayFlags() const { return mPlayFlags; }
   int32_t GetCue() const { return mCue; }
-  float GetPhase(int32_t k) const { return k >= 0 && k < 3 ? mPhase[k] : 0.0f; }
 
   float mVolumeMultiplier = 1.0f;
   float mPitchMultiplier = 1.0f;

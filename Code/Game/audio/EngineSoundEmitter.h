@@ -115,10 +115,8 @@ class EngineSoundEmitter : public cSoundObject {
   int32_t GetExhaustPopCue() const { return mExhaustPopCue; }
   float GetPopChance() const { return mPopChance; }
   float GetLiftOffPopChance() const { return mLiftOffPopChance; }
-  float GetRevRate() const { return mRevRate; }
   float GetRandDropRate() const { return mRandDropRate; }
   float GetRandDropAmount() const { return mRandDropAmount; }
-  int32_t GetUseSin() const { return mUseSin; }
   float GetRecordedValue() const { return mRecordedValue; }
   int32_t GetReplayChannel() const { return mReplayChannel; }
   const RevRecord* GetFirstRecord() const { return mpFirstRecord; }

@@ -40,10 +40,7 @@ class SentencePlayer : public cSoundObject {
 
   cSoundVoice* GetVoice(int32_t i) const { return i >= 0 && i < kVoices ? mpVoices[i] : nullptr; }
   int32_t GetOrder(int32_t i) const { return i >= 0 && i < kVoices ? mOrder[i] : -1; }
-  float GetProgress() const { return mProgress; }
   int32_t GetCue() const { return mCue; }
-  int32_t GetSoundCount() const { return mSoundCount; }
-  bool IsStartFull() const { return mbStartFull != 0; }
 
   int32_t mbUser = 1;
   cVector3 mPosition{0.0f, 0.0f, 0.0f};

@@ -89,8 +89,6 @@ class VehicleSurfaceSounds : public cSoundObject {
   float GetLevel(int32_t i) const { return mLevels[i]; }
   int32_t GetSurface() const { return mSurface; }
   int32_t GetCue() const { return mCue; }
-  float GetRollFactor() const { return mRollFactor; }
-  float GetWheelRotVelMod() const { return mWheelRotVelMod; }
   float GetContactFade() const { return mContactFade; }
   float GetSoundLevel() const { return mSoundLevel; }
 
@@ -155,7 +153,6 @@ class VehicleSoundSet : public cSoundObject {
   float GetSetVolume() const { return mSetVolume; }
   float GetTrickLoopLevel() const { return mTrickLoopLevel; }
   int32_t IsTrickLoopPlaying() const { return mbTrickLoopPlaying; }
-  float GetNitroLevel() const { return mNitroLevel; }
   int32_t IsNitroPlaying() const { return mbNitroPlaying; }
 
   // ---- The nitro event list ----

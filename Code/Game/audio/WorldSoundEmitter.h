@@ -92,9 +92,6 @@ class WorldSoundEmitter : public cSoundObject {
   float GetZoneMusicDuck() const { return mZoneMusicDuck; }
   float GetTriggerMusicDuck() const { return mTriggerMusicDuck; }
   void SetWeatherOn(bool on) { mbWeatherOn = on ? 1 : 0; }
-  int32_t IsWeatherOn() const { return mbWeatherOn; }
-  float GetWeatherLevel() const { return mWeatherLevel; }
-  cSoundVoice& GetWeatherVoice() { return mWeatherVoice; }
 
  private:
   static bool IsLoop(int32_t kind) { return kind >= 0 && kind < 8; }

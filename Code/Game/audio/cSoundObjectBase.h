@@ -95,7 +95,6 @@ class cSoundObjectBase {
   const cSoundParams& OwnParams() const { return mOwn; }
   const cSoundParams& EffectiveParams() const { return mEffective; }
   uint32_t GetInheritFlags() const { return mInheritFlags; }
-  void SetInheritFlags(uint32_t flags) { mInheritFlags = flags; }
   uint32_t GetPlayFlags() const { return mPlayFlags; }
   uint32_t GetTag() const { return mTag; }
   // Streams change their state on the stream thread: read it whole.

@@ -44,8 +44,6 @@ class cSoundObjectStream : public cSoundObjectStreamBase {
   bool Finished() override;
 
   Platform::MediaObject* GetSource() const { return mpSource; }
-  Platform::MediaObject* GetDecoder() const { return mpDecoder; }
-  const Platform::WaveFormat& GetOutputFormat() const { return mOutputFormat; }
 
  protected:
   // Opens the reader (or takes the decoder's format) and the device stream.

@@ -80,10 +80,8 @@ class cSoundObjectStreamBase : public cSoundObjectBase {
   bool IsRegistered() const { return mbRegistered != 0; }
   const char* GetFileName() const { return mFileName; }
   Platform::SoundStream* GetDeviceStream() const { return mpDeviceStream; }
-  uint32_t GetPacketSize() const { return mPacketSize; }
   uint32_t GetByteCount() const { return mByteCount; }
   int32_t GetLastPacket() const { return mLastPacket; }
-  const Packet& GetPacket(int32_t index) const { return mPackets[index]; }
   int32_t PacketStatus(int32_t index) const { return __atomic_load_n(&mPackets[index].mStatus, __ATOMIC_ACQUIRE); }
   static bool IsWma(uint32_t playFlags) { return (playFlags & kFormatBits) == kFormatWma; }
 

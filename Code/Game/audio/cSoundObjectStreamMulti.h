@@ -77,8 +77,6 @@ class cSoundObjectStreamMulti : public cSoundObjectStreamBase {
   void Free();
 
   int32_t GetCurrentEntry() const { return mCurrentEntry; }
-  uint32_t GetBytesLeft() const { return mBytesLeft; }
-  const char* GetBankName() const { return mBankName; }
 
  private:
   // Starts the read of a packet; false when the read fails at once.

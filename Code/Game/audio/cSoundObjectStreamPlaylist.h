@@ -24,8 +24,6 @@ class cSoundObjectStreamPlaylist : public cSoundObjectStream {
   bool SelectNext();
   // Which playlist the songs come from (0 front end, 1 in game).
   void SetPlaylist(uint32_t playlist) { mPlaylist = playlist; }
-  void SetReplay(uint32_t replay) { mbReplay = replay; }
-  void SetAdvance(uint32_t advance) { mbAdvance = advance; }
 
   bool Play() override { return PlaySong(mSoundtrack, mSong); }
   bool Stop() override { return Stop(true); }
@@ -34,7 +32,6 @@ class cSoundObjectStreamPlaylist : public cSoundObjectStream {
 
   int32_t GetSoundtrack() const { return mSoundtrack; }
   uint32_t GetSong() const { return mSong; }
-  uint32_t GetPlaylist() const { return mPlaylist; }
 
  private:
   int32_t mSoundtrack;

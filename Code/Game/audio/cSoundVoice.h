@@ -40,9 +40,7 @@ class cSoundVoice : public cSoundObjectBase {
   int32_t GetBank() const { return mBank; }
   int32_t GetSample() const { return mSample; }
   Platform::SoundBuffer* GetBuffer() const { return mpBuffer; }
-  int32_t GetPoolKind() const { return mPoolKind; }
   int32_t GetPoolSlot() const { return mPoolSlot; }
-  const Platform::MixBins& GetMixBins() const { return mMixBins; }
 
   // The speaker levels of a 2D pan (-1 left to 1 right), in the order of the
   // default 2D table: front left, back left, front right, back right,

@@ -77,10 +77,6 @@ void Release() {
 
 bool AddModel(cModel* model) { return Append(gTables.mModels, gTables.mModelCount, kMaxModels, model, "model"); }
 
-bool AddExtraModel(cModel* model) {
-  return Append(gTables.mExtraModels, gTables.mExtraModelCount, kMaxExtraModels, model, "further model");
-}
-
 bool AddObject(LevelResourceObject* object) {
   if (object == nullptr) return false;
   if (gTables.mObjectCount >= kMaxObjects) {
@@ -98,7 +94,6 @@ void SetSupportObject(LevelResourceObject* object) {
 }
 
 int32_t GetModelCount() { return gTables.mModelCount; }
-int32_t GetExtraModelCount() { return gTables.mExtraModelCount; }
 int32_t GetObjectCount() { return gTables.mObjectCount; }
 cTexture* GetEnvTexture(int32_t which) { return which == 0 || which == 1 ? gTables.mpEnv[which] : nullptr; }
 

@@ -37,13 +37,11 @@ void Release();
 
 // False (refused, with a message) when the table is full or the value null.
 bool AddModel(cModel* model);
-bool AddExtraModel(cModel* model);
 bool AddObject(LevelResourceObject* object);
 // Replaces (and deletes) the support object kept with the tables.
 void SetSupportObject(LevelResourceObject* object);
 
 int32_t GetModelCount();
-int32_t GetExtraModelCount();
 int32_t GetObjectCount();
 // which 0 or 1; null when not loaded.
 cTexture* GetEnvTexture(int32_t which);

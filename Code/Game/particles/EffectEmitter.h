@@ -182,12 +182,8 @@ class EffectEmitter : public ReplayEmitter {
   static uint32_t TintColour(uint32_t colour, float level);
 
   EmitterVehicle* GetVehicle() const { return mpVehicle; }
-  float GetDistanceFade() const { return mDistanceFade; }
-  float GetContactRate() const { return mContactRate; }
   // Particles of wheel dust and of sparks emitted so far (the log names the
   // first of each).
-  uint32_t GetDustEmitted() const { return mDustEmitted; }
-  uint32_t GetSparksEmitted() const { return mSparksEmitted; }
 
   // ---- State, in the game's order ----
   float mContactRate = 0.0f;

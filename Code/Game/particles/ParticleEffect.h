@@ -45,7 +45,6 @@ class ParticleEffect {
   // One particle, when active and the system has room.
   void Update();
 
-  bool IsSpawned() const { return mSpawned != 0; }
   int32_t IsActive() const { return mActive; }
   const cMatrix33& GetFrame() const { return mFrame; }
   ParticleEffect* GetNext() const { return mpNext; }

@@ -45,7 +45,6 @@ class cBehaviourEmissionRate : public cParticleBehaviourBase {
   bool UpdateParticle(float seconds, char* record) override;
 
   float GetRate() const { return mRate; }
-  float GetAccumulated() const { return mAccumulated; }
 
  protected:
   // Reads "KillParticleName" and binds the channel.
@@ -64,9 +63,6 @@ class cBehaviourEmissionRateRand : public cBehaviourEmissionRate {
  public:
   bool Read(cParticleSystem* system, cSerialiser* serialiser) override;
   void Start(char* record) override;
-
-  float GetMinimum() const { return mMinimum; }
-  float GetMaximum() const { return mMaximum; }
 
  private:
   void DrawRate();

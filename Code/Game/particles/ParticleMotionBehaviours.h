@@ -68,8 +68,6 @@ class cBehaviourAngularMomentum : public cParticleBehaviourBase {
 // The damping of a vector or float channel by a half-life in seconds.
 class cBehaviourDampBase : public cParticleBehaviourBase {
  public:
-  float GetHalfLife() const { return mHalfLife; }
-
  protected:
   // Reads "HalfLife" and the damped channel's name (key, default, kind).
   bool ReadDamping(cParticleSystem* system, cSerialiser* serialiser, const char* key, const char* defaultName,

@@ -47,7 +47,6 @@ class cParticleRendererCommon : public cParticleRendererBase {
 
   ~cParticleRendererCommon() override;
 
-  int32_t GetFrameTotal() const { return mFrameCount; }
   const ParticleFrame& GetFrame(int32_t index) const { return mpFrames[index]; }
   int32_t GetBlendMode() const { return mBlendMode; }
   // Index clamped into the frames.

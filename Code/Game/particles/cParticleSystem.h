@@ -104,7 +104,6 @@ class cParticleSystem {
   bool IsInitialised() const { return mpRecords != nullptr; }
   cParticleRendererBase* GetRenderer() const { return mpRenderer; }
   const cIntrusiveList& GetBehaviours() const { return mBehaviours; }
-  const cIntrusiveList& GetInitialisers() const { return mInitialisers; }
   const cFieldLayout& GetLayout() const { return mLayout; }
   // The "Position" channel bound by Init (unbound when the system has none).
   cFieldLayout::Handle GetPositionHandle() const { return mPositionHandle; }

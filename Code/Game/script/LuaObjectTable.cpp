@@ -1098,8 +1098,6 @@ const luaL_Reg kObjectTable[] = {
 
 }  // namespace
 
-const luaL_Reg* GetLuaObjectTable() { return kObjectTable; }
-
 void RegisterLuaObjectTable(lua_State* state) {
   InstallScriptObjectHooks();
   lua_pushstring(state, "Object");

@@ -182,7 +182,6 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   // The strength of the vehicle's shadow in the view being drawn (0 to
   // 127.5; 0 without a vehicle).
   void SetShadowStrength(float strength) { mShadowStrength = strength; }
-  float GetShadowStrength() const { return mShadowStrength; }
   cVector3 GetReplayFocusPosition() const;
   cQuat GetReplayFocusOrientation() const;
   void ResetCollisionSpheres();

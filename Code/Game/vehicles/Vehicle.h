@@ -204,7 +204,6 @@ class Vehicle : public PhysicalEntity, public SoundVehicle {
   void SetInputEnabled(uint32_t lock);
   // 1 while the collision sounds listen to the vehicle, 0 once they let go.
   void SetCollisionSoundFlag(int32_t flag) { mCollisionSoundFlag = flag; }
-  int32_t GetCollisionSoundFlag() const { return mCollisionSoundFlag; }
   // The text with every "![airtrickN]!" (marker without regard to case, N
   // in 1..8) replaced by the display name of the trick in air-trick slot
   // N-1; at most 255 bytes, cut at a character boundary. *seen (when given)

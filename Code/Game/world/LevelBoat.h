@@ -69,7 +69,6 @@ class LevelBoat : public Entity, public SimEntity {
   }
 
   const ModelInstance* GetInstance() const { return mpInstance; }
-  const PointFileEffect* GetEffect() const { return mpEffect; }
   bool IsJetSki() const { return mbJetSki != 0; }
 
  private:

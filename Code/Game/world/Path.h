@@ -66,7 +66,6 @@ class Path {
   bool IsUsable() const { return mbUsable && !mbDirty; }
   bool IsLooping() const { return mbLooping; }
   int32_t GetNodeCount() const { return mNodeCount; }
-  int32_t GetLoopTarget() const { return mLoopTarget; }
   const PathNode& GetNode(int32_t i) const { return mpNodes[i]; }
   int32_t GetAttributeMode(int32_t j) const { return mAttributeModes[j]; }
   float GetTotalParamLength() const { return mTotalParamLength; }

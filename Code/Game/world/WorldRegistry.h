@@ -136,7 +136,6 @@ class WorldRegistry : public WorldRegistryBase {
   // The next id of each kind.
   int32_t GetNextMeshId() const { return mNextMeshId; }
   int32_t GetNextInstanceId() const { return mNextInstanceId; }
-  int32_t GetNextHaloId() const { return mNextHaloId; }
   int32_t GetNextCamBoxId() const { return mNextCamBoxId; }
 
   uint32_t mbEnabled = 1;

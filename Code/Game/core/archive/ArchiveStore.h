@@ -170,12 +170,10 @@ class Store {
   const cArchiveDirInfo* GetRoot() const { return mpRoot; }
   bool GetHashedNames() const { return mbHashedNames; }
   const char* GetDataFileName() const { return mDataFileName.Text(); }
-  int64_t GetDataFileSize() const { return mDataFileSize; }
   int32_t GetFileCount() const { return mFileCount; }
   int32_t GetDirectoryCount() const { return mDirectoryCount; }
   // Records refused because they lie outside the data file.
   int32_t GetBadRecordCount() const { return mBadRecords; }
-  int32_t GetPoolSize() const { return mPoolSize; }
 
  private:
   struct PoolEntry {

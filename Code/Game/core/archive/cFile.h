@@ -75,7 +75,6 @@ class cFile : public cStream {
 
   bool IsIdle() const { return mState == kStateNothing; }
   int32_t GetState() const { return mState; }
-  cStream* GetRawStream() const { return mpRaw; }
 
  private:
   // Runs the preparation states; the memory stream once ready, else null.

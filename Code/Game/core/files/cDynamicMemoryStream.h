@@ -31,7 +31,6 @@ class cDynamicMemoryStream : public cSyncStream {
   int64_t TellChunks() const;
   int64_t RemainingChunks() const;
 
-  int32_t GetChunkBytes() const { return mChunkBytes; }
   uint32_t GetChunkCount() const { return mChunks.Count(); }
   int32_t GetLastUsedBytes() const { return mLastUsed; }
 

@@ -87,7 +87,6 @@ class cFileSystem {
   void SetErrorCode(int32_t code);
 
   cSearchPathTable* GetResolver() const { return mpResolver; }
-  bool ResolvesRelative() const { return mbResolveRelative; }
 
  protected:
   // The base rule of GetCanonicalPath into result (a per-thread string of

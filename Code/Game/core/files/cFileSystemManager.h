@@ -77,7 +77,6 @@ class cFileSystemManager : public cFileSystem {
   bool SetReadDefaultByName(const char* name);
   bool SetWriteDefaultByName(const char* name);
   cFileSystem* GetReadDefault() const { return mpReadDefault; }
-  cFileSystem* GetWriteDefault() const { return mpWriteDefault; }
 
   // Splits name into its file-system name and path; true when a bar split
   // it. A part longer than kMaxPathBytes comes out empty.

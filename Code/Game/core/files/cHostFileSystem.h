@@ -62,7 +62,6 @@ class cHostFileSystem : public cFileSystem {
 
   const char* GetRoot() const { return mRoot.Text(); }
   int32_t GetOpenCount() const { return mOpenCount.load(); }
-  void SetDiskErrorCallback(DiskErrorCallback callback) { mpDiskError = callback; }
 
   // The file-layer code of a platform error number.
   static int32_t MapPlatformError(uint32_t platformError);

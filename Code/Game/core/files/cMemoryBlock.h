@@ -21,7 +21,6 @@ class cMemoryBlock {
   // the cursor; returns the bytes copied (fewer at the end of the data).
   uint32_t Read(void* destination, uint32_t count);
 
-  char* GetBase() const { return mpBase; }
   char* GetData() const { return mpData; }
   uint32_t GetSize() const { return mSize; }
   bool OwnsData() const { return mbOwns; }

@@ -70,7 +70,6 @@ class cStream {
   int32_t GetPersistent() const { return mPersistent; }
   int32_t GetErrorCode() const { return mErrorCode; }
   bool IsUsable() const { return mbUsable; }
-  int32_t GetAsyncState() const { return mAsyncState; }
 
  protected:
   // The alignment of this stream's allocations: its file system's, else 16.

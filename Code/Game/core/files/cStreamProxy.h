@@ -32,8 +32,6 @@ class cStreamProxy : public cStream {
   bool StartWrite(const void* buffer, int32_t count) override;
   bool FinishWrite(int32_t* count, bool wait) override;
 
-  cStream* GetInner() const { return mpInner; }
-
  private:
   void TakeInnerError();
 

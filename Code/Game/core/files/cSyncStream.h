@@ -25,8 +25,6 @@ class cSyncStream : public cStream {
   bool StartWrite(const void* buffer, int32_t count) override;
   bool FinishWrite(int32_t* count, bool wait) override;
 
-  int32_t GetPendingKind() const { return mPendingKind; }
-
  private:
   int32_t mPendingKind = kNoRequest;
   void* mpRequestBuffer = nullptr;

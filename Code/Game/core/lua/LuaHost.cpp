@@ -258,7 +258,6 @@ void LuaPrint(const char* text) { sPrintHook(text != nullptr ? text : ""); }
 void LuaWarning(const char* text) { sWarningHook(text != nullptr ? text : ""); }
 void SetLuaWarningHook(LuaTextHook hook) { sWarningHook = hook != nullptr ? hook : &DebugOutputWarning; }
 void SetLuaMessageHook(LuaMessageHook hook) { sMessageHook = hook; }
-LuaMessageHook GetLuaMessageHook() { return sMessageHook; }
 void LuaDiscardText(const char*) {}
 
 // ---- Start-up message queue ------------------------------------------------

@@ -111,7 +111,6 @@ void LuaWarning(const char* text);
 // Null restores the default (the debug output).
 void SetLuaWarningHook(LuaTextHook hook);
 void SetLuaMessageHook(LuaMessageHook hook);
-LuaMessageHook GetLuaMessageHook();
 // The hook that keeps quiet.
 void LuaDiscardText(const char* text);
 

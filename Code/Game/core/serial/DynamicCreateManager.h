@@ -51,7 +51,6 @@ class DynamicCreateManager {
   bool IsRegistered(const char* className) const { return FindInfo(className) != nullptr; }
 
   uint32_t GetCount() const { return mCount; }
-  uint32_t GetCollisions() const { return mCollisions; }
 
   // h = h * 31 + byte (bytes signed), top bit cleared.
   static uint32_t StringHash(const char* text);

@@ -209,7 +209,6 @@ class cSerialiser {
   uint32_t GetOptions() const { return mOptions; }
   int32_t GetErrorCount() const { return mErrorCount; }
   float GetFileVersion() const { return mFileVersion; }
-  float GetExpectedVersion() const { return mExpectedVersion; }
   uint32_t GetReportMask() const { return mReportMask; }
   void SetReportMask(uint32_t mask) { mReportMask = mask; }
   cStream* GetStream() const { return mpStream; }

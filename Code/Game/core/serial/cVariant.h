@@ -82,7 +82,6 @@ class cVariant {
   // Loads or saves the value under name; false for code 0.
   bool Serialise(const char* name, cSerialiser* serialiser);
 
-  uint32_t GetTypeWord() const { return mType; }
   uint32_t GetCode() const { return mType & kTypeMask; }
   bool IsByReference() const { return (mType & kByReference) != 0; }
   // The value word's pointer (owned copy, referenced value or VoidPtr).

@@ -66,7 +66,6 @@ class StringTable {
   int32_t GetLoadedLanguage() const { return mLoadedLanguage; }
   bool IsLoaded() const { return mLoadedLanguage >= 0; }
   int32_t GetCount() const { return mCount; }
-  uint16_t GetTableId() const { return mTableId; }
   const char* GetName(int32_t id) const { return id >= 0 && id < mCount ? mpNames[id] : nullptr; }
 
   // For each initial 'A' to 'Z' the lowest id of a name that starts with it,

@@ -54,7 +54,6 @@ class cExtrasBiosScreen : public cDisplayObject {
   const char* GetRowText(int32_t row) const;
   int32_t GetPortraitIndex() const { return mPortraitIndex; }
   cDOWidget* GetUpperPortrait() const { return mpPortraits[1]; }
-  cDOWidget* GetLowerPortrait() const { return mpPortraits[0]; }
   bool IsRiderLocked(int32_t rider) const;
 
  private:

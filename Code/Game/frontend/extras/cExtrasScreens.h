@@ -81,7 +81,6 @@ class cExtrasMoviesScreen : public cDisplayObject {
   void ShowBlanker(bool show);
 
   int32_t GetState() const { return mState; }
-  int32_t GetCountdown() const { return mCountdown; }
   cPhotoStrip* GetStrip() const { return mpStrip; }
 
  private:

@@ -78,8 +78,6 @@ class cJukeboxPage : public cFrontEndPage {
   int32_t GetCursor() const { return mCursor; }
   int32_t GetTickedCount() const { return mTickedCount; }
   int32_t GetHoldCounter() const { return mHoldCounter; }
-  int32_t GetMarqueeOffset() const { return mMarqueeOffset; }
-  cDOLabel* GetSongLabel(int32_t row) const { return row >= 0 && row < kRows ? mRows[row].mpSong : nullptr; }
 
  private:
   struct Row {

@@ -59,11 +59,8 @@ class cPhotoStrip : public cDisplayObject {
   // Which item element i shows.
   int32_t ItemOfElement(int32_t element) const { return mItemOfElement[element]; }
   cDOWidget* GetThumbnail(int32_t element) const { return mpThumbnails[element]; }
-  cDOWidget* GetLargePicture() const { return mpLargePicture; }
   cDOLabel* GetTitleLabel() const;
   cDOLabel* GetCaptionLabel() const;
-  // The caption label's alignment code: 1 centred, 3 squeezed.
-  uint32_t GetCaptionAlignment() const { return mCaptionAlignment; }
 
  private:
   void Reset();

@@ -270,10 +270,6 @@ int32_t cTrickEditorPage::SlotOfRow(int32_t row) const {
   }
 }
 
-const char* cTrickEditorPage::GetSlotText(int32_t windowRow) const {
-  return windowRow >= 0 && windowRow < kWindowRows ? mSlotTexts[windowRow] : nullptr;
-}
-
 void cTrickEditorPage::HighlightCursorSlot() {
   for (int32_t i = 0; i < kWindowRows; ++i) {
     const bool on = i == mCursor;

@@ -82,9 +82,7 @@ class cTrickEditorPage : public cFrontEndPage {
   int32_t GetEditedSlot() const { return mEditedSlot; }
   int32_t GetCandidateCount() const { return mCandidateCount; }
   int32_t GetCandidate(int32_t i) const { return i >= 0 && i < kTrickIds ? mCandidates[i] : -1; }
-  const char* GetSlotText(int32_t windowRow) const;
   const TrickIdSet& GetUsedSet(int32_t i) const { return mUsed[i]; }
-  cDOLabel* GetCandidateLabel(int32_t i) const { return mpCandidateLabels[i]; }
 
  private:
   // The profile's list of the section for the page's bike (null without a

@@ -49,8 +49,6 @@ cDOLabel* MakeLabel(float x, float y, float w, float h, const char* id, float sc
 
 }  // namespace
 
-const char* cControllerSelectPage::GetRowLabel(int32_t row) { return row >= 0 && row < 4 ? kRowLabels[row] : nullptr; }
-
 cControllerSelectPage::cControllerSelectPage(const char* pageID, const cRect& rect)
     : cFrontEndPage(rect, pageID, false) {
   SetBackground("gui/bground_texture1");

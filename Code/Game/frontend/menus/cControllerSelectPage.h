@@ -39,8 +39,6 @@ class cControllerSelectPage : public cFrontEndPage {
   bool OnAccept(const InputEvent& event) override;
   bool OnBack(const InputEvent& event) override;
 
-  // The label of a row (0..3; 3 is the unused controller style); null outside.
-  static const char* GetRowLabel(int32_t row);
   // The value label shows the row's value.
   void ShowValue(int32_t row);
   bool RowValue(int32_t row) const;

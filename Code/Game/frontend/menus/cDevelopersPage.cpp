@@ -57,10 +57,6 @@ int32_t* SwitchWord(int32_t which) {
 
 }  // namespace
 
-const char* cDevelopersPage::GetItemLevel(int32_t index) {
-  return index >= 0 && index < kLevelItems ? kItems[index].mLevel : nullptr;
-}
-
 const char* cDevelopersPage::GetItemText(int32_t index) const {
   if (index >= kLevelItems && index < kItemCount) return mSwitchLabels[index - kLevelItems];
   return index >= 0 && index < kItemCount ? mFrame.mpLabels[index] : nullptr;

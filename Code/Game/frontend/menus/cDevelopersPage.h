@@ -33,8 +33,6 @@ class cDevelopersPage : public cFrontEndPage {
   bool OnAccept(const InputEvent& event) override;
   bool OnBack(const InputEvent& event) override;
 
-  // The level of item i (0..17), null otherwise.
-  static const char* GetItemLevel(int32_t index);
   // The label text of item i as shown (switch items formatted).
   const char* GetItemText(int32_t index) const;
 

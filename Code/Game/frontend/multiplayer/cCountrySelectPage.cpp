@@ -45,10 +45,6 @@ int32_t LevelCount() {
 
 }  // namespace
 
-const char* cCountrySelectPage::GetCountryName(int32_t country) {
-  return country >= 0 && country < kCountryCount ? kCountries[country].mName : nullptr;
-}
-
 cCountrySelectPage::cCountrySelectPage(const char* pageID, const cRect& rect) : cFrontEndPage(rect, pageID, false) {
   mapparts::BuildSearchPath(true);
   SetBackground("gui/bground_texture3");

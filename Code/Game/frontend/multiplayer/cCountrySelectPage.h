@@ -47,7 +47,6 @@ class cCountrySelectPage : public cFrontEndPage {
   bool IsLocked(int32_t country) const;
   // The bonus games' contest is set up: accept leaves its script alone.
   static bool IsBonusContest(int32_t gameMode, int32_t missionType);
-  static const char* GetCountryName(int32_t country);
 
   uint32_t mNames[kCountryCount] = {};
   int32_t mSelected = 0;

@@ -42,7 +42,6 @@ class cMultiplayerJoinPage : public cFrontEndPage {
   // The countdown lowered by step, the digits and the tick.
   void Countdown(float step);
   bool IsJoined(int32_t port) const { return port >= 0 && port < kPorts && mJoined[port] != 0; }
-  const char* GetTimerText() const { return mTimerText; }
   // The frame the units digit shows and whether the tens digit is shown.
   const char* GetUnitsFrame() const { return mpUnitsFrame; }
   bool IsTensShown() const;

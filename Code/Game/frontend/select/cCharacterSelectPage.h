@@ -122,7 +122,6 @@ class cCharacterSelectPage : public cFrontEndPage {
   cMenuList* GetList() const { return mpList; }
   cDOWidget* GetLoadingIcon() const { return mpLoadingIcon; }
   cDOLabel* GetPlayerText() const { return mpPlayerText; }
-  cDOWidget* GetSkulls() const { return mpSkulls; }
   cDSSlide* GetBannerSlide() const { return mpBannerSlide; }
   bool IsBannerSliding() const { return mbSlideActive; }
   int32_t GetBannerPhase() const { return mSlidePhase; }

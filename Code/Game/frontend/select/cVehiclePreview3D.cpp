@@ -417,10 +417,6 @@ void cVehiclePreview3D::ReleaseVehicle() {
   }
 }
 
-void cVehiclePreview3D::SetPartPosition(int32_t slot, const cVector3& position) {
-  if (mParts[slot].mpInstance != nullptr) mParts[slot].mpInstance->mPosition = position;
-}
-
 void cVehiclePreview3D::FinishLoading() {
   if (!AreLoadsFinished()) return;
   mReleasedCount = 0;

@@ -137,7 +137,6 @@ class cVehiclePreview3D : public cDisplayObject3D {
   cMatrix33 Swing(float theta) const;
   cMatrix33 Pitch(float phi) const;
   void ReleaseModel(cModel* model);
-  void SetPartPosition(int32_t slot, const cVector3& position);
 
   PartSlot mParts[kPartSlots];
   uint32_t mJobIds[kJobSlots] = {};

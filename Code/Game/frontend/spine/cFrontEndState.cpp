@@ -159,9 +159,6 @@ char* FrontEndStateNames[kFrontEndStateCount] = {};
 const char* GetFrontEndStateTableName(int32_t index) {
   return index >= 0 && index < kFrontEndStateCount ? kStates[index].mName : nullptr;
 }
-const char* GetFrontEndPageTableID(int32_t index) {
-  return index >= 0 && index < kFrontEndStateCount ? kStates[index].mPageID : nullptr;
-}
 const char* GetFrontEndStateClassName(int32_t index) {
   return index >= 0 && index < kFrontEndStateCount ? kStates[index].mClass : nullptr;
 }

@@ -71,7 +71,6 @@ constexpr const char* kFrontEndMachineName = "ID_FRONTENDSTATEMACHINE";
 // The table's entries: name, page id and class name by index (null for 19
 // and outside the table).
 const char* GetFrontEndStateTableName(int32_t index);
-const char* GetFrontEndPageTableID(int32_t index);
 const char* GetFrontEndStateClassName(int32_t index);
 
 // The names of the current visit; null entries while not built.

@@ -46,7 +46,6 @@ struct ComboEntry {
   // scored from the table; 0 for an entry without a trick.
   int32_t ComputeScore(const TrickTable& table, float speed);
   // The text as one word: string id in the low half.
-  int32_t GetTextWord() const { return static_cast<int32_t>(mText[0] | (static_cast<uint32_t>(mText[1]) << 16)); }
   void SetTextWord(int32_t text) {
     mText[0] = static_cast<uint16_t>(static_cast<uint32_t>(text) & 0xFFFFu);
     mText[1] = static_cast<uint16_t>(static_cast<uint32_t>(text) >> 16);

@@ -147,7 +147,6 @@ class PadManager {
   float GetMotorTarget(int32_t port, int32_t motor) const { return mMotorTarget[port][motor]; }
   float GetMotorApplied(int32_t port, int32_t motor) const { return mMotorApplied[port][motor]; }
   uint32_t GetActiveMask() const { return mActiveMask; }
-  uint32_t GetIdleMs() const { return mIdleMs; }
   // The loading screen's stop: the time it ran counts as no idle time.
   void ResetIdleTime() { mIdleMs = 0; }
   float GetStickDeadZone() const { return mStickDeadZone; }

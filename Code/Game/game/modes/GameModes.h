@@ -180,7 +180,6 @@ class EliminationMode : public GameMode {
   const char* GetWord() const { return mWord; }
   int32_t GetParticipantCount() const { return mCount; }
   const Participant& GetParticipant(int32_t i) const { return mParticipants[i]; }
-  int32_t GetHolderIndex() const { return mHolderIndex; }
   float GetTurnTime() const { return mTurnTime; }  // the stunt fight's clock, seconds
   Player* GetHolder() const { return mpHolder; }
   // The word cut to 7 bytes at a character boundary.
@@ -229,7 +228,6 @@ class TagMode : public GameMode {
 
   bool IsTag() const { return mbTag != 0; }
   Player* GetIt() const { return mpIt; }
-  float GetSinceTag() const { return mSinceTag; }
   bool IsIconGrey() const { return mbIconGrey != 0; }
   float GetTimeLeft() const { return mTimeLimit - mElapsed; }  // seconds
   // The ranked records after the end (ordered by port before).
@@ -281,7 +279,6 @@ class TurnBasedMode : public GameMode {
 
   int32_t GetParticipantCount() const { return mCount; }
   const Participant& GetParticipant(int32_t i) const { return mParticipants[i]; }
-  int32_t GetRound() const { return mRound; }
 
  protected:
   // The records made anew, one per session player; round 0.
@@ -344,7 +341,6 @@ class TopScoreMode : public TurnBasedMode {
   float GetParticipantScore(int32_t i) const;
   int32_t GetLeader() const { return mLeader; }
   int32_t GetTopScore() const { return mTopScore; }
-  float GetTopDistance() const { return mTopDistance; }
   int32_t GetVariant() const { return mVariant; }
   float GetLiveDistance() const { return mLiveDistance; }  // metres, while measuring
   const char* GetText() const { return mText; }
@@ -395,7 +391,6 @@ class RagdollContestMode : public TurnBasedMode {
   int32_t GetPartScore(int32_t k) const { return mPartScores[k]; }
   int32_t GetBonus() const { return mBonus; }
   int32_t GetBestScore() const { return mBestScore; }
-  int32_t GetLeaderIndex() const { return mLeaderIndex; }
 
  private:
   void RespotToPoint(Player& player) override;

@@ -79,7 +79,6 @@ class UnlockManager : public SessionListener {
 
   void AddListeners();
   void RemoveListeners();
-  bool AreListenersActive() const { return mbListenersActive != 0; }
 
   // From the end of a story race.
   void EvaluateMissionEnd(bool won, float seconds);

@@ -192,8 +192,6 @@ cFileSystem* GetUserFileSystem() {
   return gpUserFiles != nullptr ? gpUserFiles : &sUser;
 }
 
-void SetUserFileSystem(cFileSystem* fileSystem) { gpUserFiles = fileSystem; }
-
 bool SaveGameDataFile() {
   GameDataManager* manager = GetGameDataManager();
   ProfileRecord* profile = manager != nullptr ? manager->GetCurrentProfile() : nullptr;

@@ -20,7 +20,6 @@ void LoadTransferList(MissionInfo& mission, const char* fileName);
 // The file system of the save drive "U:" (tests may install their own; null
 // restores the drive's).
 cFileSystem* GetUserFileSystem();
-void SetUserFileSystem(cFileSystem* fileSystem);
 
 // The script function SaveData: the current profile record as the block
 // "GameData" of a binary file (version 1.0). False with a message when it

@@ -96,10 +96,6 @@ void RaceRecord::SetCheckpoint(int32_t index, const cVector3& position) {
   if (index >= 0 && index < mCheckpointCount) mCheckpoints[index] = position;
 }
 
-const cVector3* RaceRecord::GetCheckpoint(int32_t index) const {
-  return index >= 0 && index < mCheckpointCount ? &mCheckpoints[index] : nullptr;
-}
-
 void RaceRecord::Start() {
   if (mbRunning == 0) {
     DebugPrintf("Race: go; %d laps of %d checkpoints\n", static_cast<int>(mLapCount),

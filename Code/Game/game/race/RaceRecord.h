@@ -88,7 +88,6 @@ class RaceRecord {
   bool AllocCheckpoints(int32_t count);
   void FreeCheckpoints();
   void SetCheckpoint(int32_t index, const cVector3& position);
-  const cVector3* GetCheckpoint(int32_t index) const;
   // The clock runs ("go").
   void Start();
   void Reset();

@@ -689,7 +689,6 @@ bool ReplayRecorder::IsEnabled() { return gState.mbEnabled != 0; }
 bool ReplayRecorder::IsPaused() { return gState.mbPaused != 0; }
 bool ReplayRecorder::IsRecording() { return Working() && gState.mMode == kReplayModeRecording; }
 float ReplayRecorder::GetReplaySpeed() { return gState.mSpeed; }
-float ReplayRecorder::GetSpeedRate() { return gState.mSpeedRate; }
 float ReplayRecorder::GetClock() { return gState.mClock; }
 float ReplayRecorder::GetPlaybackStart() { return gState.mPlaybackStart; }
 int32_t ReplayRecorder::GetOldestSegment() { return gState.mOldest; }
@@ -702,7 +701,6 @@ bool ReplayRecorder::IsRestartRequested() { return gState.mbRestartRequest != 0;
 bool ReplayRecorder::IsExitRequested() { return gState.mbExitRequest != 0; }
 bool ReplayRecorder::IsSwitchingCameras() { return gState.mbSwitchingCameras != 0; }
 bool ReplayRecorder::HasRestarted() { return gState.mbRestarted != 0; }
-float ReplayRecorder::GetButtonTimer() { return gState.mButtonTimer; }
 
 // ---- Memory ----
 
@@ -898,7 +896,6 @@ const EntityReplayRecord* ReplayRecorder::GetEntityRecord(int32_t channel) {
   return channel >= 0 && channel < gState.mEntityCount ? &gState.mpEntities[channel] : nullptr;
 }
 int32_t ReplayRecorder::GetEmitterRecordCount() { return gState.mEmitterCount; }
-int32_t ReplayRecorder::GetEngineRecordCount() { return gState.mEngineCount; }
 int32_t ReplayRecorder::GetObjectCount() { return gState.mObjectCount; }
 int32_t ReplayRecorder::GetMapCount() { return gState.mMain.mCount; }
 int32_t ReplayRecorder::GetSegmentListCount(int32_t segment) {

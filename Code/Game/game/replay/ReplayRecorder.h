@@ -126,7 +126,6 @@ class ReplayRecorder {
   static bool IsRecording();
   static bool IsPlaying() { return GetMode() == kReplayModePlaying; }
   static float GetReplaySpeed();
-  static float GetSpeedRate();
   static float GetClock();
   static float GetPlaybackStart();
   static int32_t GetOldestSegment();
@@ -139,7 +138,6 @@ class ReplayRecorder {
   static bool IsSwitchingCameras();
   // True for the frame after Restart (the cameras ask).
   static bool HasRestarted();
-  static float GetButtonTimer();
 
   // ---- Memory ----
   static void Reserve(int32_t bytes);
@@ -161,7 +159,6 @@ class ReplayRecorder {
   static int32_t GetEntityRecordCount();
   static const EntityReplayRecord* GetEntityRecord(int32_t channel);
   static int32_t GetEmitterRecordCount();
-  static int32_t GetEngineRecordCount();
   static int32_t GetObjectCount();
   // Entities listed in the object map's main list and in a segment's list.
   static int32_t GetMapCount();

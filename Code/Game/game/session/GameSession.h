@@ -193,8 +193,6 @@ class GameSession {
   // Up to four cells around the position; 0 outside the level.
   int32_t GetRegionCells(const cVector3& position, int32_t cells[4]) const;
   int32_t GetRegionCellCount() const { return mRegionCellCount; }
-  int32_t GetRegionCellsX() const { return mRegionCellsX; }
-  int32_t GetRegionCellsZ() const { return mRegionCellsZ; }
 
   // The level's physical prop definitions (null between levels).
   const PhysicalDefs* GetPhysicalDefs() const { return mpPhysicalDefs; }
@@ -232,7 +230,6 @@ class GameSession {
 
   // Tests: the level world object and the crash switch around settling.
   LevelWorld* GetLevelWorld() const { return mpLevelWorld; }
-  int32_t GetSettleStepCount() const { return mSettleStepCount; }
 
  private:
   bool Equip(int32_t slot, uint32_t vehicleClass, const char* vehicleName, uint32_t controllerType,

@@ -190,9 +190,6 @@ class cInGame : public TopLevelState {
   void GetHudOverride(uint32_t* first, uint32_t* second) const;
   bool IsHudOverrideSet() const { return mHudOverrideSet != 0; }
 
-  // The Vedar Odid task list again on the next frame.
-  void RequestRushList() { mRushListRequest = 1; }
-
   InGameServices& Services() { return *mpServices; }
 
   // A story race ends: progress and unlocks as the race went.

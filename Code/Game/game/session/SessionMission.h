@@ -62,14 +62,8 @@ class SessionMission {
   void SetMissionTimerState(bool shown, uint32_t value);
   bool IsMissionTimerShown() const { return mMissionTimerShown != 0; }
   uint32_t GetMissionTimerValue() const { return mMissionTimerValue; }
-  void CountAISpawn() { ++mAISpawnCount; }
-  int32_t GetAISpawnCount() const { return mAISpawnCount; }
-  void CountScoreFactorAward() { ++mScoreFactorAwards; }
-  int32_t GetScoreFactorAwards() const { return mScoreFactorAwards; }
   void SetBonusHudFlag(bool flag) { mBonusHudFlag = flag ? 1 : 0; }
-  bool GetBonusHudFlag() const { return mBonusHudFlag != 0; }
   void EnableRushScoreOnHud(bool flag);
-  bool IsRushScoreOnHud() const { return mRushScoreOnHud != 0; }
   // The text of "MISSDESC_<mission name>" for the setup's level and slot;
   // "" when the progression or the text table lacks it.
   const char* GetMissionDescription() const;

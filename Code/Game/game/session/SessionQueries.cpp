@@ -27,7 +27,6 @@ uint32_t GetSessionActivityType() { return GetGameSession().GetActivityType(); }
 uint32_t AllocateSessionMarker(const cVector3& position) {
   return GetGameSession().Viewports().AllocateMarkerId(position);
 }
-void RemoveSessionMarker(uint32_t id) { GetGameSession().Viewports().RemoveMarker(id); }
 void SetSessionMarkerKind(uint32_t id, bool flag) { GetGameSession().Viewports().SetMarkerKind(id, flag); }
 void SetSessionMarkerPosition(uint32_t id, const cVector3& position) {
   GetGameSession().Viewports().SetMarkerPosition(id, position);

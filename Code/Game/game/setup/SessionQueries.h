@@ -72,6 +72,5 @@ int32_t GetSessionRegionCells(const cVector3& position, int32_t cells[4]);
 uint32_t GetSessionActivityType();
 // The radar markers the HUD draws.
 uint32_t AllocateSessionMarker(const cVector3& position);
-void RemoveSessionMarker(uint32_t id);
 void SetSessionMarkerKind(uint32_t id, bool flag);
 void SetSessionMarkerPosition(uint32_t id, const cVector3& position);

@@ -85,7 +85,6 @@ bool IsIntegerFormat(const char* format) {
 
 void SetPopupSmallText() { sLineTextScale = 0.45f; }
 void SetPopupNormalText() { sLineTextScale = 0.5f; }
-float GetPopupLineTextScale() { return sLineTextScale; }
 
 cRect ScaleRectAbout(float x, float y, float w, float h, float cx, float cy, float a) {
   cRect rect((x - cx) * a + cx, (y - cy) * a + cy, w * a, h * a);

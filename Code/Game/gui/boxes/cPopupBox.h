@@ -41,7 +41,6 @@ using PopupCallback = uint32_t (*)(cPopupBox* popup, float dt, void* context);
 // The shared line text scale of every popup: 0.45 and 0.5.
 void SetPopupSmallText();
 void SetPopupNormalText();
-float GetPopupLineTextScale();
 
 // The rectangle (x, y, w, h in pixels of the 640 x 480 screen, y from the
 // top) scaled about (cx, cy) by a and turned into display space.

@@ -90,9 +90,7 @@ class cDisplayObjectBase : public cSerialiseObject {
   const cIntrusiveList& GetStrategies() const { return mStrategies; }
 
   uint32_t GetDisplayState() const { return mDisplayState; }
-  uint32_t GetFocusState() const { return mFocusState; }
   bool HasFocusState() const { return mFocusState == FOCUSED || mFocusState == GAINING_FOCUS; }
-  float GetFocusAmount() const { return mFocusAmount; }
   uint32_t GetLifeState() const { return mLifeState; }
   cDisplayObjectList* GetParentList() const { return mpParentList; }
 

@@ -37,10 +37,6 @@ cDOLabel* MakeLabel(cDisplayObject* parent, const cRect& rect) {
 
 }  // namespace
 
-const char* GetBrokenLimbName(int32_t counter) {
-  return counter >= 0 && counter < cHudStatsTable::kRows ? kLimbNames[counter] : nullptr;
-}
-
 cHudStatsHeader::cHudStatsHeader(const cRect& rect, int32_t viewport, int32_t kind)
     : cDisplayObject(rect, nullptr), mViewport(viewport) {
   mpTitle = MakeLabel(this, cRect(-1.0f, -1.0f, 1.0f, 2.0f));

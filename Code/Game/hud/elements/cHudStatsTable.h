@@ -52,6 +52,3 @@ class cHudStatsTable : public cDisplayObject {
   cHudStatsHeader* mpHeaders[kColumns] = {};
   cHudStatsRow* mpRows[kRows] = {};
 };
-
-// The string name of broken-part counter i (0..10), or null.
-const char* GetBrokenLimbName(int32_t counter);

@@ -52,8 +52,6 @@ bool MissionIs(int32_t type, std::initializer_list<int32_t> types) {
 
 }  // namespace
 
-cDOLabel* GetHudDebugLabel() { return gpDebugLabel; }
-
 Hud* Hud::Create(int32_t viewport) {
   if (viewport < 0 || viewport >= kMaxViewports) {
     DebugPrintf("Hud: viewport %d refused (0 to %d)\n", int(viewport), int(kMaxViewports - 1));

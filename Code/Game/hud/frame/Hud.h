@@ -100,13 +100,10 @@ class Hud : public cDisplayObject {
   Player* GetViewportPlayer() const;
   bool IsTopRow() const;
   bool IsLeftColumn() const;
-  int32_t GetViewportIndex() const { return mViewport; }
   bool IsSplitScreen() const { return mSplitScreen != 0; }
   // SessionViewports::HideAllHud / ShowAllHud.
   void SetHudOn(bool on);
-  bool IsHudOn() const { return mHudOn != 0; }
   cHudAftertouchIcon* GetAftertouchIcon() const { return mpAftertouch; }
-  cDOLabel* GetDebugLabel() const { return mpDebugLabel; }
 
   // ---- The bail view, overlays and events ----
   // The player-events listener on the viewport player's events 5, 4 and 6,
@@ -136,7 +133,6 @@ class Hud : public cDisplayObject {
   cDOLabel* GetReplayText() const { return mpReplayText; }
   cDSJitter* GetReplayJitter() const { return mpReplayJitter; }
   bool IsItemBarHeld(int32_t bar) const { return bar >= 0 && bar < 2 && mItemBarHeld[bar] != 0; }
-  bool IsLegendRefreshPending() const { return mLegendRefresh != 0; }
   // Session event 19 in the stunt fight: the caption by the game mode's state.
   void UpdateStuntFightText();
   cDOLabel* GetStuntCaption() const { return mpStuntCaption; }
@@ -190,6 +186,3 @@ class Hud : public cDisplayObject {
   float mReminderWait = 0.0f;
   float mReminderShowTime = 10.0f;
 };
-
-// The debug label of the Hud built last (null when none); nothing writes it.
-cDOLabel* GetHudDebugLabel();

@@ -322,5 +322,3 @@ Hud* GetViewportHud(int32_t viewport) {
   const Viewport* view = GetWorldRenderHost().GetViewport(viewport);
   return view != nullptr ? dynamic_cast<Hud*>(view->GetHud()) : nullptr;
 }
-
-cViewportMessage* GetCentreMessage() { return gpMessage; }

@@ -17,8 +17,6 @@ void InstallHudHooks();
 void RemoveHudHooks();
 // The viewport's Hud (null for a viewport without one or outside 0..3).
 Hud* GetViewportHud(int32_t viewport);
-// The session's centre message, or null.
-cViewportMessage* GetCentreMessage();
 
 // The in-game screens stand above the frame: their wing installs what makes
 // them (InstallHudScreens); null puts the quiet default (nothing made) back.

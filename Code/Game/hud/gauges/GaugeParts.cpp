@@ -65,21 +65,6 @@ float MeasureWidth(const char* text, float scale) {
   return measured ? bounds.mWidth : 0.0f;
 }
 
-bool FrameSize(const char* texture, const char* frame, float* w, float* h) {
-  cTexture* sheet = LoadGuiTexture(texture);
-  bool found = false;
-  if (sheet != nullptr) {
-    BoxFrame box;
-    if (GetBoxFrame(sheet->FindBox(frame), &box)) {
-      *w = (box.right - box.left) * float(sheet->GetWidth());
-      *h = (box.bottom - box.top) * float(sheet->GetHeight());
-      found = true;
-    }
-  }
-  ReleaseGuiTexture(sheet);
-  return found;
-}
-
 GameSession& Session() { return GetGameSession(); }
 
 Player* ViewportPlayer(int32_t viewport) { return GetHudViewportPlayer(viewport); }

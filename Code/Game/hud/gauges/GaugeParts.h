@@ -52,9 +52,6 @@ void SetLabelColour(cDOLabel* label, const cARGB& top, const cARGB& bottom);
 void SetLabelSize(cDOLabel* label, float size);
 // The width of text in display units at the scale (0 without a font).
 float MeasureWidth(const char* text, float scale);
-// The size of a frame of a texture in pixels; false when the texture or its
-// box is missing.
-bool FrameSize(const char* texture, const char* frame, float* w, float* h);
 
 GameSession& Session();
 Player* ViewportPlayer(int32_t viewport);

@@ -382,10 +382,6 @@ void cHudBriefingPanel::LoadSlide() {
   SetTexture(mpSlideshow, mSlideName);
 }
 
-const char* cHudBriefingPanel::GetBriefLine(int32_t i) const {
-  return mpLines != nullptr && i >= 0 && i < mLineCount ? mpLines[i] : "";
-}
-
 int32_t cHudBriefingPanel::WrapText(const char* text) {
   if (text == nullptr || text[0] == 0 || mWrapWidth <= 0.0f) return 0;
   if (mpLines == nullptr) mpLines = new (std::nothrow) Line[kBriefLines];

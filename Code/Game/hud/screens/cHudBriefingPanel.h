@@ -92,7 +92,6 @@ class cHudBriefingPanel : public cFrontEndPage {
   void SlideName(char* out, int32_t size) const;
   void LoadSlide();
   int32_t WrapText(const char* text);
-  const char* GetBriefLine(int32_t i) const;
   int32_t GetSelected() const { return mTop + mSelected; }
   bool CanRestart(const BriefingObjective& o) const;
 

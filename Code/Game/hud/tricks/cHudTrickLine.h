@@ -51,12 +51,7 @@ class cHudTrickLine : public cDisplayObject {
   const char* GetMultiplierText() const { return mMultiplierText; }
   const char* GetSpinText() const { return mSpinText; }
   const char* GetFlipText() const { return mFlipText; }
-  cDOLabel* GetNameLabel() const { return mpName; }
-  cDOLabel* GetPointsLabel() const { return mpPoints; }
   cDOLabel* GetMultiplierLabel() const { return mpMultiplier; }
-  cDOLabel* GetPartLabel(int32_t slot) const { return slot >= 0 && slot < kParts ? mpParts[slot] : nullptr; }
-  cDOLabel* GetPlusLabel(int32_t which) const { return which == 0 ? mpPlus1 : mpPlus2; }
-  int32_t GetSpinSlot() const { return mSpinSlot; }
   int32_t GetFlipSlot() const { return mFlipSlot; }
 
   Player* mpPlayer = nullptr;

@@ -66,7 +66,6 @@ void BodyContact::ForgetListed(const cPhysicsBody* body) {
 bool BodyContact::IsPoolRecord(const BodyContact* record) { return gBodyContactPool.Holds(record); }
 
 int32_t BodyContact::GetTakenCount() { return gTaken; }
-int32_t BodyContact::GetPairTakenCount() { return gPairTaken; }
 int32_t BodyContact::GetPoolCapacity() { return gBodyContactPool.GetCapacity(); }
 BodyContact* BodyContact::GetTaken(int32_t index) { return gBodyContactPool.GetTaken(index); }
 

@@ -144,7 +144,6 @@ struct BodyContact {
 
   // Counters of the substep.
   static int32_t GetTakenCount();
-  static int32_t GetPairTakenCount();
   // The pool's size, and its records in the order they were taken since the
   // last reset (the ragdoll system walks its own pass this way).
   static int32_t GetPoolCapacity();

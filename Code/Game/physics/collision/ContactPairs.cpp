@@ -130,22 +130,10 @@ int32_t PairSphereSetHull(CollisionVolume* a, CollisionVolume* b) {
   return s && h ? CollideHullSphereSet(*h, *s) : 0;
 }
 
-int32_t PairSmashPartHull(CollisionVolume* a, CollisionVolume* b) {
-  SmashPartCollisionVolume* p = Part(a);
-  CollisionHull* h = Hull(b);
-  return p && h ? CollideHullSphereSet(*h, p->mCompound.mSpheres) : 0;
-}
-
 int32_t PairGridSphereSet(CollisionVolume* a, CollisionVolume* b) {
   CollGrid* g = Grid(a);
   CollisionSphereSet* s = Spheres(b);
   return g && s ? CollGrid::CollideSphereSet(*s, *g) : 0;
-}
-
-int32_t PairTreeMeshSphereSet(CollisionVolume* a, CollisionVolume* b) {
-  CollisionTreeMesh* t = Tree(a);
-  CollisionSphereSet* s = Spheres(b);
-  return t && s ? CollisionTreeMesh::CollideSphereSet(*s, *t) : 0;
 }
 
 int32_t PairCompoundTreeMesh(CollisionVolume* a, CollisionVolume* b) {
@@ -154,15 +142,11 @@ int32_t PairCompoundTreeMesh(CollisionVolume* a, CollisionVolume* b) {
   return c && t ? CollisionTreeMesh::CollideSphereSet(c->mSpheres, *t) : 0;
 }
 
-int32_t PairTreeMeshCompound(CollisionVolume* a, CollisionVolume* b) { return PairCompoundTreeMesh(b, a); }
-
 int32_t PairSmashPartTreeMesh(CollisionVolume* a, CollisionVolume* b) {
   SmashPartCollisionVolume* p = Part(a);
   CollisionTreeMesh* t = Tree(b);
   return p && t ? CollisionTreeMesh::CollideSphereSet(p->mCompound.mSpheres, *t) : 0;
 }
-
-int32_t PairTreeMeshSmashPart(CollisionVolume* a, CollisionVolume* b) { return PairSmashPartTreeMesh(b, a); }
 
 ContactPairFunction GetVolumePairFunction(uint32_t typeA, uint32_t typeB) {
   struct Cell {

@@ -30,13 +30,9 @@ int32_t PairSmashPartCompound(CollisionVolume* a, CollisionVolume* b);
 int32_t PairSmashPartSmashPart(CollisionVolume* a, CollisionVolume* b);
 // Without a matrix cell.
 int32_t PairSphereSetHull(CollisionVolume* a, CollisionVolume* b);
-int32_t PairSmashPartHull(CollisionVolume* a, CollisionVolume* b);
 int32_t PairGridSphereSet(CollisionVolume* a, CollisionVolume* b);
-int32_t PairTreeMeshSphereSet(CollisionVolume* a, CollisionVolume* b);
 int32_t PairCompoundTreeMesh(CollisionVolume* a, CollisionVolume* b);
-int32_t PairTreeMeshCompound(CollisionVolume* a, CollisionVolume* b);
 int32_t PairSmashPartTreeMesh(CollisionVolume* a, CollisionVolume* b);
-int32_t PairTreeMeshSmashPart(CollisionVolume* a, CollisionVolume* b);
 
 // The function this module puts in the pair matrix cell (row type a,
 // column type b), or null; the mesh, vehicle and traffic cells are filled

@@ -52,7 +52,6 @@ struct MeshFrame {
   cVector3 position;
   cMatrix33 rotation;
   cVector3 ToLocal(const cVector3& world) const { return rotation.Transform(world - position); }
-  cVector3 DirectionToWorld(const cVector3& local) const { return local * rotation; }
   cPlane PlaneToWorld(const cPlane& local) const {
     cPlane world;
     world.normal = local.normal * rotation;

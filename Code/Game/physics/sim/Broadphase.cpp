@@ -436,7 +436,6 @@ const ShapePairTable& GetShapePairTable() {
 }
 
 int32_t GetBroadphasePairTests() { return gPairTests; }
-int32_t GetBroadphaseContacts() { return gContacts; }
 
 void CollideObjectsWithWorld() {
   gPairTests = 0;

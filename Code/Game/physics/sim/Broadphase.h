@@ -59,4 +59,3 @@ void CollideGridPair(PairContext& context, SimEntity& other);
 // Counters of the last CollideObjectsWithWorld, for tests and diagnostics:
 // grid pairs whose routine ran, and contacts made.
 int32_t GetBroadphasePairTests();
-int32_t GetBroadphaseContacts();

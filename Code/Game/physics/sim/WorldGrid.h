@@ -74,7 +74,6 @@ class WorldGrid {
   // The cell range of a box.
   GridCellRange CellRangeOf(const cBBox& bounds) const;
   GridNode* GetCell(int32_t x, int32_t z) const { return mpCells[z * kCells + x]; }
-  uint32_t GetStamp() const { return mStamp; }
   uint32_t GetRecordCount() const { return mRecordCount; }
   uint32_t GetFreeRecordCount() const { return mFreeRecordCount; }
   uint32_t GetFreeNodeCount() const { return mFreeNodeCount; }

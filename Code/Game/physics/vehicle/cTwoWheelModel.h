@@ -211,8 +211,6 @@ class cTwoWheelModel : public cPhysicalObject, public cWheelOwner {
   float mCrashMaxAngVel;    // radians per second
 
  protected:
-  // The forward ground speed in mph.
-  float GetForwardMph() const { return mGroundLocalVelocity.z * kMphPerSpeed; }
   // Brake force of wheel w at the forward speed, faded below 0.3 mph.
   float GetBrakeForce(int32_t w, float amount) const;
   // The drive step of ApplyGravity.

@@ -11,7 +11,6 @@ Platform::GraphicsDevice* GetDevice() { return gRenderer.pDevice; }
 Stopwatch* GetFrameStopwatch() { return gRenderer.pStopwatch; }
 float GetScreenWidth() { return gRenderer.screenWidth; }
 float GetScreenHeight() { return gRenderer.screenHeight; }
-int32_t GetColourDepth() { return gRenderer.colourDepth; }
 cTexture* GetBackBufferTexture() { return gRenderer.pBackBufferTexture; }
 cTexture* GetFrontBufferTexture() { return gRenderer.pFrontBufferTexture; }
 cTexture* GetDefaultDepthTexture() { return gRenderer.pDepthTexture; }

@@ -32,7 +32,6 @@ Stopwatch* GetFrameStopwatch();
 // colour depth in bits (32, or 16).
 float GetScreenWidth();
 float GetScreenHeight();
-int32_t GetColourDepth();
 
 // The target records that name the device's own buffers (made by
 // RendererStartup), the default depth record, and the depth record the next

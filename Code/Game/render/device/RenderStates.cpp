@@ -232,18 +232,6 @@ void SetAlphaOp(uint32_t stage, uint32_t operation) {
   if (ValidStage(stage)) CachedStage(stage, Cache().stages[stage].alphaOp, TSS::AlphaOp, operation);
 }
 
-void SetColorArgs(uint32_t stage, uint32_t argument1, uint32_t argument2) {
-  if (!ValidStage(stage)) return;
-  CachedStage(stage, Cache().stages[stage].colorArg1, TSS::ColorArg1, argument1);
-  CachedStage(stage, Cache().stages[stage].colorArg2, TSS::ColorArg2, argument2);
-}
-
-void SetAlphaArgs(uint32_t stage, uint32_t argument1, uint32_t argument2) {
-  if (!ValidStage(stage)) return;
-  CachedStage(stage, Cache().stages[stage].alphaArg1, TSS::AlphaArg1, argument1);
-  CachedStage(stage, Cache().stages[stage].alphaArg2, TSS::AlphaArg2, argument2);
-}
-
 void SetTextureAddress(uint32_t stage, uint32_t u, uint32_t v, uint32_t w) {
   if (!ValidStage(stage)) return;
   StageCache& s = Cache().stages[stage];

@@ -77,8 +77,6 @@ void DisableSpecular();
 // Texture-stage combiner and addressing.
 void SetColorOp(uint32_t stage, uint32_t operation);
 void SetAlphaOp(uint32_t stage, uint32_t operation);
-void SetColorArgs(uint32_t stage, uint32_t argument1, uint32_t argument2);
-void SetAlphaArgs(uint32_t stage, uint32_t argument1, uint32_t argument2);
 void SetTextureAddress(uint32_t stage, uint32_t u, uint32_t v, uint32_t w);
 
 // Fog. Enable and disable act only when their argument is 0. Start and end

@@ -127,8 +127,6 @@ void SetMultiSampleType(uint32_t type) {
                                     type == Platform::kMultiSampleNone ? Platform::kFalse : Platform::kTrue);
 }
 
-uint32_t GetMultiSampleType() { return gRenderer.multiSampleType; }
-
 void SetPresentationInterval(uint32_t interval) {
   if (!gRenderer.pDevice || (interval != 1 && interval != 2) || interval == gRenderer.presentationInterval) return;
   Platform::PresentParameters params = gRenderer.present;
@@ -213,4 +211,3 @@ cTexture* GetScratchTexture() { return gRenderer.pScratchTexture; }
 
 uint8_t* GetLaunchData() { return gLaunchData; }
 uint32_t GetLaunchDataType() { return gLaunchDataType; }
-void SetLaunchDataType(uint32_t type) { gLaunchDataType = type; }

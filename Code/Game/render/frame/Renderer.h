@@ -45,7 +45,6 @@ void SetGamma(float contrast, float brightness);
 
 // Multisample type as the console encodes it (0x11: one sample, no filter).
 void SetMultiSampleType(uint32_t type);
-uint32_t GetMultiSampleType();
 // 1 or 2 refreshes per present; anything else is ignored.
 void SetPresentationInterval(uint32_t interval);
 
@@ -85,4 +84,3 @@ void BuildGammaRamp(float contrast, float brightness, uint8_t out[256]);
 constexpr uint32_t kLaunchDataBytes = 3072;
 uint8_t* GetLaunchData();
 uint32_t GetLaunchDataType();
-void SetLaunchDataType(uint32_t type);

@@ -60,7 +60,6 @@ class BasSkeleton {
   bool PoseFrom(const cQuat* rotations, const cVector3* positions, int32_t count);
 
   int32_t GetBoneCount() const { return mBoneCount; }
-  const BasBone* GetBones() const { return mpBones.Get(); }
   const BasBone& GetBone(int32_t i) const { return mpBones[i]; }
   bool IsLinked() const { return mpParents != nullptr; }
 

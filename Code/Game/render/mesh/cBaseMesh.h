@@ -102,7 +102,6 @@ class cBaseMesh {
   MultiVertexBuffer* GetBuffer() const { return mpBuffer; }
   Platform::IndexBuffer* GetIndexBuffer() const { return mpIndexBuffer; }
   int32_t GetStripCount() const { return mStripCount; }
-  const StripRange* GetStrips() const { return mpStrips; }
   int32_t GetPaletteCount() const { return mPaletteCount; }
   const BonePalette* GetPalettes() const { return mpPalettes; }
   const TextureSlot* GetLayerSlot(int32_t layer) const { return layer >= 0 && layer < 3 ? mpLayers[layer] : nullptr; }

@@ -191,7 +191,6 @@ class cModel {
   int32_t GetHighestLevel() const { return mHighestLevel; }
   void SetLowestLevel(int32_t level) { mLowestLevel = level; }
   void SetHighestLevel(int32_t level) { mHighestLevel = level; }
-  float GetDetailStepFactor() const { return mDetailStepFactor; }
   void SetDetailStepFactor(float factor) { mDetailStepFactor = factor; }
   int32_t GetTextureCount() const { return mTextureCount; }
   const TextureSlot* GetTextureSlots() const { return mpTextures.Get(); }
@@ -224,7 +223,6 @@ class cModel {
   uint32_t GetSkinEntryCount() const { return mSkinEntryCount; }
   uint32_t GetLoadFlags() const { return mLoadFlags; }
   uint32_t GetVariant() const { return mVariant; }
-  const cVector3& GetOrigin() const { return mOrigin; }
   cTexture* GetEnvironmentTexture(int32_t which) const {
     return which == 0 || which == 1 ? mpEnvironmentTextures[which] : nullptr;
   }
@@ -234,17 +232,11 @@ class cModel {
 
   // What the model draw keeps between draws.
   int32_t GetCurrentLevel() const { return mCurrentLevel; }
-  void SetCurrentLevel(int32_t level) { mCurrentLevel = level; }
-  float GetDrawDistance() const { return mDrawDistance; }
   void SetDrawDistance(float distance) { mDrawDistance = distance; }
-  float GetAlphaDistance() const { return mAlphaDistance; }
-  void SetAlphaDistance(float distance) { mAlphaDistance = distance; }
   uint32_t GetBaseTextureStage() const { return mBaseTextureStage; }
   float GetViewDepth() const { return mViewDepth; }
   bool IsProjectorEnabled() const { return mbProjectorEnabled != 0; }
   const cMatrix44& GetProjectorMatrix() const { return mProjectorMatrix; }
-  cTexture* GetProjectorTexture() const { return mpProjectorTexture; }
-  uint32_t GetSkinWord() const { return mSkinWord; }
 
   static int32_t sLiveModels;
 

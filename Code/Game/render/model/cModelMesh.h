@@ -71,8 +71,6 @@ class cModelMesh : public cBaseMesh {
 
   int32_t GetGroup() const { return mGroup; }
   uint32_t GetLayerCount() const { return mLayerCount; }
-  uint32_t GetPatchCount() const { return mPatchCount; }
-  const cPatch* GetPatches() const { return mpPatches; }
 
  private:
   uint32_t mLayerCount = 0;

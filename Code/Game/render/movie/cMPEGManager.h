@@ -63,7 +63,6 @@ class cMPEGManager {
   static void EndYuvDraw();
 
   void SetPadQuery(uint32_t port, uint32_t buttonCode) { mPadQuery = {port, buttonCode}; }
-  const PadQuery& GetPadQuery() const { return mPadQuery; }
   int32_t GetSlotCount() const { return mSlotCount; }
   MovieSlot* GetSlot(int32_t i) { return i >= 0 && i < mSlotCount ? &mpSlots[i] : nullptr; }
 

@@ -121,9 +121,6 @@ void UpdateHalfVector() {
   Write4(ShaderSlots::kHalfVector, h.x, h.y, h.z, 0.0f);
 }
 
-const cVector3& GetLightVector() { return gLights.light; }
-const cVector3& GetViewVector() { return gLights.view; }
-
 void ResetLightVectors() {
   gLights.light = cVector3(0.0f, 0.0f, -1.0f);
   gLights.view = cVector3(0.0f, 0.0f, 0.0f);

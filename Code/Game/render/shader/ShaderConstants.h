@@ -84,8 +84,6 @@ void SetLightDirection(const cVector3& d);
 void SetViewDirection(const cVector3& d);
 // Slot 104 = normalise(L + V).
 void UpdateHalfVector();
-const cVector3& GetLightVector();
-const cVector3& GetViewVector();
 // L = (0, 0, -1), V = 0 (the vertex-shader start-up).
 void ResetLightVectors();
 // Start-up: ambient, sun and tint white, the sun straight down.

@@ -256,7 +256,6 @@ uint32_t GetMeshHandle(uint32_t key) { return key < kKeyCount ? gTables.mesh[key
 uint32_t GetImmediateHandle(uint32_t key) { return key < kKeyCount ? gTables.immediate[key] : 0; }
 uint32_t GetSkinnedHandle(uint32_t index) { return index < kSkinnedCount ? gTables.skinned[index] : 0; }
 int32_t GetUsedFlag(uint32_t key) { return key < kKeyCount ? gTables.used[key] : 0; }
-int32_t GetUsedAnimFlag(uint32_t index) { return index < kSkinnedCount ? gTables.usedAnim[index] : 0; }
 
 // ---- Development tools ------------------------------------------------------------------------
 

@@ -63,7 +63,6 @@ uint32_t GetMeshHandle(uint32_t key);
 uint32_t GetImmediateHandle(uint32_t key);
 uint32_t GetSkinnedHandle(uint32_t index);
 int32_t GetUsedFlag(uint32_t key);
-int32_t GetUsedAnimFlag(uint32_t index);
 
 // ---- Development tools --------------------------------------------------------------
 

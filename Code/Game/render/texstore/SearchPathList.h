@@ -42,7 +42,6 @@ class SearchPathList {
 
   const char* GetPath(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mpText : nullptr; }
   int32_t GetReferences(int32_t slot) const { return slot >= 0 && slot < kSlotCount ? mSlots[slot].mReferences : 0; }
-  const char* GetDefaultExtension() const { return mpExtension.Get(); }
 
  private:
   struct Slot {

@@ -92,7 +92,6 @@ class cTextureManager {
   SearchPathList& GetSearchPaths() { return mSearchPaths; }
   const SearchPathList& GetSearchPaths() const { return mSearchPaths; }
   uint32_t GetCount() const { return mUsed.Count(); }
-  const char* GetPlaceholderName() const { return mpPlaceholder.Get(); }
 
  private:
   TextureEntry* Head() const;

@@ -433,10 +433,6 @@ const Frustum& GetCurrentFrustum() { return gView.frustum; }
 const cMatrix44& GetViewProjection() { return gView.viewProjection; }
 bool IsMirroredView() { return gView.mirrored != 0; }
 uint32_t GetClearColour() { return gView.clearColour; }
-float GetViewportWidth() { return gView.viewportWidth; }
-float GetViewportHeight() { return gView.viewportHeight; }
-float GetViewportCentreX() { return gView.centreX; }
-float GetViewportCentreY() { return gView.centreY; }
 void SetAspectCorrection(bool on) { gView.aspectCorrection = on ? 1 : 0; }
 
 }  // namespace Renderer

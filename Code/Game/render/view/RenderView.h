@@ -122,10 +122,6 @@ const Frustum& GetCurrentFrustum();
 const cMatrix44& GetViewProjection();
 bool IsMirroredView();
 uint32_t GetClearColour();
-float GetViewportWidth();  // pixels
-float GetViewportHeight();
-float GetViewportCentreX();
-float GetViewportCentreY();
 // The 0.9 vertical scale of 640-wide back-buffer views (impostor passes
 // switch it off around their views).
 void SetAspectCorrection(bool on);

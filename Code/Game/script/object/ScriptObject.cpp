@@ -325,7 +325,6 @@ ScriptObject* ScriptObject::GetLive(int32_t index) {
   const std::vector<ScriptObject*>& live = LiveObjects();
   return index >= 0 && static_cast<size_t>(index) < live.size() ? live[static_cast<size_t>(index)] : nullptr;
 }
-bool ScriptObject::InSubstep() { return gSubstepDepth > 0; }
 
 bool ScriptObject::Initialise() {
   SetId(MakeObjectId(kEntityClassTag | (8u << 24)));

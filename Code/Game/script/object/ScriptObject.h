@@ -243,7 +243,6 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   // The link to the map entity that made the object (a map entity binds it
   // to its receive operation) and the link to the object's smasher.
   DelegateHolder& GetMapEntityLink() { return *mpMapEntityLink; }
-  DelegateHolder& GetSmasherLink() { return *mpSmasherLink; }
   // Sends the event through the map-entity link (nothing when unbound).
   void SendToMapEntity(int32_t event);
 
@@ -297,8 +296,6 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   const char* GetName() const { return mName; }
   ScriptObject* GetParent() const { return mpParent; }
   int32_t GetChildCount() const { return mChildCount; }
-  // True while the world substep passes run (set by the physics hooks).
-  static bool InSubstep();
 
   // ---- Fields (the Object table reads and writes them) ----
   char mName[kNameBytes] = {};
@@ -441,7 +438,6 @@ class ScriptObject : public PhysicalEntity, public SessionListener {
   void StepShared(float dt);
   void PlaceModel(float dt);
   void ApplySway();
-  bool Resumable() const { return mThreadRef >= 0; }
   class PlayerListener : public PlayerEventListener {
    public:
     explicit PlayerListener(ScriptObject* owner) : mpOwner(owner) {}

@@ -99,7 +99,6 @@ class CutsceneShot {
   void Begin();
   void Advance(float dt);
   bool IsDone() const { return mbDone != 0; }
-  float GetPlayLength() const { return mPlayLength; }
   const cVector3& GetPosition() const { return mPosition; }
   const cMatrix33& GetOrientation() const { return mOrientation; }
   float GetZoom() const { return mZoom; }
@@ -150,7 +149,6 @@ class cCutsceneEntity : public cMapEntity {
 
   int32_t GetState() const { return mState; }
   bool IsEnabled() const { return mbEnabled != 0; }
-  bool HasPlayed() const { return mbPlayedOnce != 0; }
   const CutsceneShot* GetShot() const { return mpShot; }
 
  private:

@@ -156,7 +156,6 @@ class cPlayerEventRelay : public cMapEntity, public MapEntityEventSink {
   void Update(float dt) override;
   void HandleMessage(uint32_t message) override;
   void OnMapEntityEvent(int32_t event, intptr_t value) override;
-  bool IsListening() const { return mListenEvent >= 0; }
 
  private:
   void StopListening();

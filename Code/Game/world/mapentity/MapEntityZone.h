@@ -70,7 +70,6 @@ class cMapEntityZone : public cMapEntity, public MapEntityEventSink {
 
   bool Contains(const cBBox& box) const;
   const MapEntityMemberList& GetMembers() const { return mMembers; }
-  bool HasShape() const { return mbShapeSet != 0; }
 
   // Session event 23: a physical entity is being destroyed.
   void OnMapEntityEvent(int32_t event, intptr_t value) override;

@@ -67,7 +67,6 @@ class cChoiceBoxEntity : public cMapEntity, public MapEntityEventSink {
   void HandleMessage(uint32_t message) override;
   // The box's answer.
   void OnMapEntityEvent(int32_t event, intptr_t value) override;
-  int32_t GetOptionCount() const { return mOptionCount; }
 
  private:
   Payload mData{};
@@ -97,7 +96,6 @@ class cHudMarkerEntity : public cMapEntity {
   void Update(float dt) override;
   void HandleMessage(uint32_t message) override;
   bool IsShown() const { return mbShown != 0; }
-  int32_t GetMarkerId() const { return mMarkerId; }
 
  private:
   void Show();

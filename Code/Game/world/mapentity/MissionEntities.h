@@ -46,7 +46,6 @@ class cMissionEntity : public cMapEntity, public MapEntityEventSink {
   void HandleMessage(uint32_t message) override;
   void OnMapEntityEvent(int32_t event, intptr_t value) override;
   int32_t GetState() const { return mState; }
-  bool IsSuccess() const { return mbSuccess != 0; }
 
  private:
   void Unsubscribe();
@@ -176,9 +175,7 @@ class cGameModeEntity : public cMapEntity {
   void HandleMessage(uint32_t message) override;
   // The mode index of a game setup's mission type, -1 for none.
   static int32_t ModeIndexOf(int32_t missionType);
-  int32_t GetModeIndex() const { return mModeIndex; }
   GameMode* GetMode() const { return mpMode; }
-  bool IsGameStarted() const { return mbGameStarted != 0; }
   bool IsFinished() const { return mbFinished != 0; }
 
  private:

@@ -59,7 +59,6 @@ class cMissionGiverEntity : public cMapEntityZone {
   // The character's animation manager (null without a model).
   PedAnimManager* GetAnimManager() const { return mpAnim; }
   ModelInstance* GetInstance() const { return mpInstance; }
-  const cVector3& GetPlace() const { return mPosition; }
   bool IsShown() const { return mbShown != 0; }
   bool IsNear() const { return mbNear != 0; }
   int32_t GetLookAtSlot() const { return mLookAtSlot; }

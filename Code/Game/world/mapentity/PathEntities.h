@@ -106,7 +106,6 @@ class cPathMoverEntity : public cMapEntity {
   const Path* GetPath() const { return mpPath; }
   int32_t GetDirection() const { return mDirection; }
   const cMatrix33& GetOrientation() const { return mOrientation; }
-  const cVector3& GetAngles() const { return mAngles; }
   ModelEntity* GetModel() const { return mpModel; }
 
  private:
@@ -185,7 +184,6 @@ class cPathGroupEntity : public cMapEntity {
   int32_t GetPathCount() const { return mPathCount; }
   // The route, or null out of range.
   const Path* GetPath(int32_t index) const;
-  cPathGroupEntity* GetNextGroup() const { return mpNextGroup; }
 
  private:
   void FreePaths();

@@ -72,9 +72,7 @@ class cRaceEntity : public cMapEntity, public MapEntityEventSink {
   // Session event 22: a lap was completed.
   void OnMapEntityEvent(int32_t event, intptr_t value) override;
 
-  bool IsRaceStarted() const { return mbRaceStarted != 0; }
   bool IsRaceFinished() const { return mbRaceFinished != 0; }
-  int32_t GetGateCount() const { return mGateCount; }
 
   // Walks a chain of race gates from the first id: calls visit(gate, index)
   // for each and returns the count. Stops at id 0, a non-gate, or a gate

@@ -47,7 +47,6 @@ class cRespotPointEntity : public cMapEntity, public RespotPoint {
   static cRespotPointEntity* FindNearest(const cVector3& position);
   // Takes the point out of the nearest-point search.
   void Unlist();
-  bool IsListed() const { return mbInPointList; }
   bool IsEnabled() const { return mbEnabled != 0; }
   const cMatrix33& GetOrientation() const { return mOrientation; }
   const Payload& GetPayload() const { return mData; }

@@ -67,7 +67,6 @@ class cSpawnerEntity : public cMapEntity {
   int32_t GetSpawnedCount() const { return mSpawned; }
   Entity* GetSpawned(int32_t i) const { return i >= 0 && i < mSpawned ? mpObjects[i] : nullptr; }
   bool IsCompletedSeen() const { return mbCompletedSeen != 0; }
-  bool IsRemovedSeen() const { return mbRemovedSeen != 0; }
   // The height the code is put down at on the ground (0 for codes without
   // one).
   static float GetSpawnHeight(uint32_t code);

@@ -304,8 +304,6 @@ class PedestrianManager {
   int32_t GetClip(int32_t index) const { return index >= 0 && index < kClipCount ? mClips[index] : -1; }
   bool HasMan() const { return mbHasMan != 0; }
   bool HasWoman() const { return mbHasWoman != 0; }
-  // The speaker of the last update and whether it said a line (tests).
-  const Pedestrian* GetLastSpeaker() const { return mpLastSpeaker; }
 
   // Tests give the manager models made in memory.
   bool AddModel(cModel* model, int32_t gender, bool counted);

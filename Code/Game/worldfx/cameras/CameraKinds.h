@@ -37,7 +37,6 @@ class cRiderEyeCamera : public cCamera {
   void Init() override;
   void SetActive(int32_t active) override { Init(); }
   void Update(float dt) override;
-  bool HasHiddenRider() const { return mbRiderHidden != 0; }
 
  private:
   int32_t mbRiderHidden = 0;
@@ -64,12 +63,7 @@ class cBailCamera : public cCamera {
   // the velocity its part into each surface met; at most 4 passes.
   static void Sweep(cVector3* out, float radius, const cVector3& start, const cVector3& end, cVector3* velocity);
 
-  const cVector3& GetTargetPoint() const { return mTargetPoint; }
-  float GetFieldOfView() const { return mFieldOfView; }
-  float GetElapsed() const { return mElapsed; }
-  float GetBlockedTime() const { return mBlockedTime; }
   void SetVelocity(const cVector3& velocity) { mVelocity = velocity; }
-  void SetTargetPoint(const cVector3& point) { mTargetPoint = point; }
   // The shared previous time scale (tests start from a known value).
   static void ResetSharedState();
 
@@ -233,7 +227,6 @@ class cParticleEditorCamera : public cCamera {
   void Load() override;
   void Save() override;
   void SetActive(int32_t active) override;
-  ParticleEditorView* GetEditor() const { return mpEditor; }
 
  private:
   ParticleEditorView* mpEditor = nullptr;

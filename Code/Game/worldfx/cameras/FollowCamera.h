@@ -123,16 +123,13 @@ class cFollowCamera : public cCamera {
   cFollowCameraSettings& GetSettings() { return mSettings; }
   const char* GetSettingsName() const { return mSettingsName; }
   const cVector3& GetCameraPosition() const { return mCameraPosition; }
-  const cMatrix33& GetCameraOrientation() const { return mCameraOrientation; }
   float GetYaw() const { return mYaw; }
   void SetYaw(float yaw) { mYaw = yaw; }
-  float GetRangeInput() const { return mRangeInput; }
   bool IsRecentring() const { return mbRecentre != 0; }
   float GetReverseTime() const { return mReverseTime; }
   bool IsSwinging() const { return mbSwinging != 0; }
   float GetHalfPipeBlend() const { return mHalfPipeBlend; }
   const cVector3& GetChaseDirection() const { return mChaseDirection; }
-  const cVector3& GetSmoothedTargetPosition() const { return mTargetPosition; }
   CameraTrail& GetTrail() { return mTrail; }
   void SetExtraOffset(const cVector3& offset) { mExtraOffsetTarget = offset; }
   const cVector3& GetExtraOffset() const { return mExtraOffsetTarget; }

@@ -69,7 +69,6 @@ class cCamera {
   RenderCamera* GetRenderCamera() const { return mpRenderCamera; }
   cCameraDirector* GetDirector() const { return mpDirector; }
   bool IsActive() const { return mActive != 0; }
-  bool OwnsRenderCamera() const { return mOwnsRenderCamera != 0; }
 
  protected:
   // Shares another camera's RenderCamera (a camera that owns none).

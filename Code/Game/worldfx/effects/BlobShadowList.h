@@ -51,7 +51,6 @@ class BlobShadowList {
   int32_t GetCount() const { return mCount; }
   int32_t GetTexturePassCount() const { return mTexturePassCount; }
   int32_t GetFreeNodes() const;
-  cTexture* GetShadowTexture() const { return mpShadowTexture; }
 
  private:
   int32_t mTexturePassCount = 0;

@@ -69,8 +69,6 @@ class DistortionEffect {
   int32_t GetIndexCount() const { return mIndexCount; }
   const GridVertex* GetLayer(int32_t layer) const { return mpLayers[layer].Get(); }
   const uint16_t* GetIndices() const { return mpIndices.Get(); }
-  cTexture* GetFrameTexture() const { return mpFrame; }
-  float GetNoise(int32_t i) const { return mNoise[i]; }
   // Four values the heat-haze settings write and nothing here reads.
   float mSettings[4] = {};
 

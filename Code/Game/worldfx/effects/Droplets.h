@@ -85,11 +85,8 @@ class Droplets {
 
   float GetBloodAmount() const { return mBloodAmount; }
   const BloodRecord& GetRecord(int32_t viewport) const { return mRecords[viewport]; }
-  int32_t GetFlash(int32_t viewport) const { return mFlash[viewport]; }
   float GetSplatTime(int32_t i) const { return mSplatTimes[i]; }
   float GetSplatVisible(int32_t i) const { return mSplatVisible[i]; }
-  float GetPoolTime() const { return mPoolTime; }
-  float GetPoolVisible() const { return mPoolVisible; }
   ScreenDroplets* GetSet(int32_t viewport, int32_t i) const;
   int32_t GetViewportCount() const { return mViewports; }
 

@@ -20,7 +20,6 @@ constexpr float kTiny = 0.000001f;
 }  // namespace
 
 void SetOverlayGround(OverlayGroundRay ray) { gpGround = ray; }
-OverlayGroundRay GetOverlayGround() { return gpGround; }
 
 // ---- ObjectOverlay ----------------------------------------------------------------------------
 

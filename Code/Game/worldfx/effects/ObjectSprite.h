@@ -25,7 +25,6 @@ class cTexture;
 // nothing is hit) and the hit's surface normal.
 using OverlayGroundRay = float (*)(const cVector3& start, const cVector3& delta, cVector3* normal);
 void SetOverlayGround(OverlayGroundRay ray);
-OverlayGroundRay GetOverlayGround();
 
 class ObjectOverlay : public BlobShadow {
  public:

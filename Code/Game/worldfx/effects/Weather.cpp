@@ -610,9 +610,6 @@ float WeatherManager::GetFade(int32_t kind, float height) const {
 WeatherBoxSystem* WeatherManager::GetRainSystem(int32_t v) const {
   return v >= 0 && v < mViewports ? mpRain[v] : nullptr;
 }
-WeatherBoxSystem* WeatherManager::GetSnowSystem(int32_t v) const {
-  return v >= 0 && v < mViewports ? mpSnow[v] : nullptr;
-}
 MistLayer* WeatherManager::GetMistLayer(int32_t v) const { return v >= 0 && v < mViewports ? mpMist[v] : nullptr; }
 ScreenDroplets* WeatherManager::GetScreenDroplets(int32_t v) const {
   return v >= 0 && v < mViewports ? mpDroplets[v] : nullptr;

@@ -129,8 +129,6 @@ class MistLayer {
   void Draw();
 
   float GetAmount() const { return mAmount; }
-  float GetU() const { return mU; }
-  float GetV() const { return mV; }
 
  private:
   cVector3 mPoints[8];
@@ -197,17 +195,14 @@ class WeatherManager {
 
   const WeatherRegion& GetGlobal() const { return mGlobal; }
   int32_t GetRegionCount() const { return mRegionCount; }
-  const WeatherRegion* GetRegions() const { return mpHead; }
   bool HasRain() const { return mbRainPresent; }
   bool HasSnow() const { return mbSnowPresent; }
   bool HasMist() const { return mbMistPresent; }
   int32_t GetViewportCount() const { return mViewports; }
   WeatherBoxSystem* GetRainSystem(int32_t viewport) const;
-  WeatherBoxSystem* GetSnowSystem(int32_t viewport) const;
   MistLayer* GetMistLayer(int32_t viewport) const;
   ScreenDroplets* GetScreenDroplets(int32_t viewport) const;
   const WeatherBoxSettings& GetRainSettings() const { return mRainSettings; }
-  const WeatherBoxSettings& GetSnowSettings() const { return mSnowSettings; }
   DropletSettings& GetDropletSettings() { return mDropletSettings; }
 
   // The generator of every box system.

@@ -57,7 +57,6 @@ class cLensDroplets {
   float GetSprayFactor() const { return mSprayFactor; }
   int32_t GetLiveCount() const { return mLiveCount; }
   const LensDroplet& GetDrop(int32_t i) const { return mPool[i]; }
-  const cVector2& GetTemplateUV(int32_t i) const { return mTemplateUV[i]; }
   static cRandom& Random();
 
  private:

@@ -195,8 +195,6 @@ class WorldGeometry {
   const WorldBox* GetBoxes() const { return mpBoxes.Get(); }
   int32_t GetPointCount() const { return mPointCount; }
   const WorldPoint* GetPoints() const { return mpPoints.Get(); }
-  int32_t GetLightRecordCount() const { return mLightRecordCount; }
-  const WorldLightRecord* GetLightRecords() const { return mpLightRecords.Get(); }
   int32_t GetBuiltLightCount() const { return mBuiltLightCount; }
   WorldLight* GetBuiltLights() const { return mpBuiltLights.Get(); }
   int32_t GetInstanceCount() const { return mInstanceCount; }
@@ -206,7 +204,6 @@ class WorldGeometry {
   int32_t GetProjectionCount() const { return mProjectionCount; }
   const WorldProjection* GetProjections() const { return mpProjections.Get(); }
   int32_t GetTexAnimCount() const { return mTexAnimCount; }
-  int32_t GetLeafCount() const { return mLeafCount; }
   int32_t GetMeshCount() const { return mMeshCount; }
   int32_t GetVisibleLeafCount() const { return mVisibleLeafCount; }
   WorldNode* const* GetVisibleLeaves() const { return mpVisibleLeaves; }

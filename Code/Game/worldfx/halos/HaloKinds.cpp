@@ -67,7 +67,6 @@ cHalo::cHalo() : mId(sNextId) {
 
 cHalo::~cHalo() = default;
 
-int32_t cHalo::GetNextId() { return sNextId; }
 void cHalo::SetNextId(int32_t id) { sNextId = id >= 0 && id < kIdCount ? id : 0; }
 
 void cHalo::SetPosition(const cVector3& position) { mPosition = position; }

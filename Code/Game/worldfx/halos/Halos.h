@@ -91,7 +91,6 @@ class cHalo {
   float GetSizeScale(const HaloView& view) const;
 
   // The next id the counter gives (for tests of the wrap).
-  static int32_t GetNextId();
   static void SetNextId(int32_t id);
 
   // ---- Fields, in order ----

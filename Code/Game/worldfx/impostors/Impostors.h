@@ -108,13 +108,10 @@ class cImposter {
   void SetMode(int32_t c, uint32_t mode);
   void SetWeight(int32_t c, float weight);
   void SetState(int32_t c, uint32_t state);
-  void SetNear(int32_t c, bool on);
   void SetCallbacks(Callback* update, Callback* before, Callback* after);
   void SetNearDistance(float distance) { mNearDistance = distance; }
-  void SetDetailStep(float step) { mDetailStep = step; }
   void SetBlendMode(uint32_t mode) { mBlendMode = mode; }
   void SetTint(float r, float g, float b, float a);
-  void SetBillboardScale(float x, float y);
 
   // Reads. A camera index outside the count reads the initial values.
   int32_t GetCameraCount() const { return mCameraCount; }
@@ -123,11 +120,8 @@ class cImposter {
   bool IsNear(int32_t c) const { return Valid(c) && mViews[c].mNear != 0; }
   bool IsDirty(int32_t c) const { return Valid(c) && mViews[c].mDirty != 0; }
   float GetViewDepth(int32_t c) const { return Valid(c) ? mViews[c].mViewDepth : kFar; }
-  float GetScaledDepth(int32_t c) const { return Valid(c) ? mViews[c].mScaledDepth : kFar; }
   // Width, height and depth of the last picture of camera c.
   cVector3 GetPictureSize(int32_t c) const { return Valid(c) ? mViews[c].mSize : cVector3(0, 0, 0); }
-  cVector3 GetPictureUp(int32_t c) const { return Valid(c) ? mViews[c].mUp : cVector3(0, 1, 0); }
-  float GetNearestDepth() const { return mNearestDepth; }
   const cVector3& GetWorldCentre() const { return mWorldCentre; }
   const cVector3& GetHalfExtents() const { return mHalfExtents; }
   float GetRadius() const { return mRadius; }
@@ -136,7 +130,6 @@ class cImposter {
   // The cell of camera c (fractions of the texture); null without a layout.
   const cRect* GetCell(int32_t c) const { return mpLayout != nullptr && Valid(c) ? &mpLayout[c] : nullptr; }
   const FaceMeSprite& GetBillboard() const { return mBillboard; }
-  SortedDrawList* GetDrawList() const { return mpDrawList; }
 
  private:
   struct CameraView {

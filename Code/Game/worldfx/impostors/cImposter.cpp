@@ -381,9 +381,6 @@ void cImposter::SetWeight(int32_t c, float weight) {
 void cImposter::SetState(int32_t c, uint32_t state) {
   if (Valid(c)) mViews[c].mState = state;
 }
-void cImposter::SetNear(int32_t c, bool on) {
-  if (Valid(c)) mViews[c].mNear = on ? 1 : 0;
-}
 
 void cImposter::SetCallbacks(Callback* update, Callback* before, Callback* after) {
   mpUpdate = update;
@@ -396,11 +393,6 @@ void cImposter::SetTint(float r, float g, float b, float a) {
   mTint[1] = g;
   mTint[2] = b;
   mTint[3] = a;
-}
-
-void cImposter::SetBillboardScale(float x, float y) {
-  mScale[0] = x;
-  mScale[1] = y;
 }
 
 void cImposter::CallOwner(Callback* callback) {

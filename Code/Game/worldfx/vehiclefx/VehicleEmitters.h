@@ -189,6 +189,3 @@ class VehicleEmitterView : public EmitterVehicle {
   EmitterMaterial mWheelMaterials[kMaxWheels];
   EmitterMaterial mContactMaterials[kMaxContacts];
 };
-
-// Which family emitter a vehicle kind gets (null: none).
-EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view);

@@ -145,14 +145,6 @@ void VehicleEmitterView::Refresh() {
   mbIgnoresGroundContact = special;
 }
 
-EffectEmitter* MakeFamilyEmitter(Vehicle* vehicle, EmitterVehicle* view) {
-  if (dynamic_cast<Motorbike*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterBike(view);
-  if (dynamic_cast<Atv*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterATV(view);
-  if (dynamic_cast<Car*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterCar(view);
-  if (dynamic_cast<Kart*>(vehicle) != nullptr) return new (std::nothrow) EffectEmitterKart(view);
-  return nullptr;
-}
-
 // ---- The vehicle as its effects object reads it ----
 
 namespace {

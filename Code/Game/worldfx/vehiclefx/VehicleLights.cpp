@@ -66,7 +66,6 @@ void Follow(VehicleLight& light, const LightVehicle* vehicle, cVector3& directio
 }  // namespace
 
 void SetVehicleLightBrightness(float scalar) { gBrightness = scalar > 1.0f ? 1.0f : scalar > 0.0f ? scalar : 0.0f; }
-float GetVehicleLightBrightness() { return gBrightness; }
 
 LightVehicle::~LightVehicle() = default;
 

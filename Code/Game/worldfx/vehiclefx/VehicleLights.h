@@ -42,7 +42,6 @@ enum LightKind : int32_t {
 // The level's brightness scalar (the script's Sun.SetLevelBrightnessScalar),
 // kept within 0..1.
 void SetVehicleLightBrightness(float scalar);
-float GetVehicleLightBrightness();
 
 // The vehicle as its lights read it.
 class LightVehicle {

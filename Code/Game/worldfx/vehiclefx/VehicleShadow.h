@@ -93,7 +93,6 @@ class cVehicleShadow {
   bool WasDrawnThisFrame() const { return mbDrawnThisFrame != 0; }
   cTexture* GetTexture() const { return mpTexture; }
   const RenderCamera& GetShadowCamera() const { return mShadowCamera; }
-  const RenderCamera& GetProjectionCamera() const { return mProjectionCamera; }
 
   // The light direction the shadows are cast along (unit length).
   static const cVector3& GetLightDirection();

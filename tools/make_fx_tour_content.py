@@ -2,12 +2,15 @@
 """The effects tours' missions and pad scripts, written into Content/ by
 make_play_tour_content.py (called at the end of its main):
 
-  Levels/Demo/Scripts/TourFire.luc, Host/TourFire.pad   the bike on the
-                        piles lane breaks a box on its nitro, empties its
-                        tank and lights the super nitro: its wheels lay
-                        fire; the rider bails, and the crash is watched
-                        again with B, slowed on the left trigger, sped up
-                        on the right, started over with B and left with A
+  Levels/Demo/Scripts/TourFire.luc, Host/TourFire.pad   the bike waits on
+                        the piles lane before two lamps the level switches
+                        (a switch and a flicker halo) and a crate whose
+                        shadow it switches, while a box behind it is broken
+                        unseen; then it empties its short tank on the nitro
+                        and lights the super nitro: its wheels lay fire; the
+                        rider bails, and the crash is watched again with B,
+                        slowed on the left trigger, sped up on the right,
+                        started over with B and left with A
                         (--mission=TourFire)
   Levels/Demo/Scripts/TourFireKinds.luc, Host/TourFireKinds.pad   the ATV
                         and the trike side by side light the super nitro on
@@ -21,8 +24,8 @@ LEVEL = "Levels/Demo"
 # ---- Fire laid on the super nitro, and its replay watched ----
 
 # The piles lane (x 50, heading +z): one breakable box 12 m ahead of the
-# bike. A short tank (0.6 s of nitro) is empty before the box; the super
-# nitro then sets the wheels laying fire down the lane.
+# bike. A short tank (0.6 s of nitro) is dry a second after the bike sets
+# off; the super nitro then sets the wheels laying fire down the lane.
 FIRE_X = 50.0
 FIRE_BOX_Z = -8.0
 # A box 12 m behind the bike, out of the camera's sight, broken by a crate
@@ -30,6 +33,8 @@ FIRE_BOX_Z = -8.0
 # taken away 2 s later, while the ride records.
 FIRE_BACK_BOX = (FIRE_X, level.demo_world.SMASHER_Y, -32.0)
 FIRE_BACK_CRATE = (FIRE_X, level.demo_world.SMASHER_Y + 28.0, -32.0)
+# A crate 4 m left of the lane whose blob shadow the level switches.
+FIRE_SHADOW_CRATE = (FIRE_X - 4.0, level.demo_world.FLOOR_Y + 0.5, -13.0)
 # The switch lamp left of the lane and the flicker lamp right of it, 2 m up.
 FIRE_LAMPS = ((FIRE_X - 2.5, level.demo_world.FLOOR_Y + 2.0, -14.0),
               (FIRE_X + 2.5, level.demo_world.FLOOR_Y + 2.0, -14.0))
@@ -40,8 +45,8 @@ FIRE_SCRIPT = """\
 StartLoadingScreen("gui/loading_demo", 0)
 LoadLevel("Demo")
 LoadAllSmashers(false)
--- Two lamps by the lane ahead, facing the bike: a switch halo the switcher object turns off
--- and on again, and a flicker halo on quick ranges.
+-- Two lamps by the lane ahead, facing the bike: a switch halo the switcher
+-- object turns off and on again, and a flicker halo on quick ranges.
 FireSwitchHalo = Halo.CreateSwitch()
 Halo.SetPosition(FireSwitchHalo, %g, %g, %g)
 Halo.SetNormal(FireSwitchHalo, 0, 0, -1)
@@ -67,14 +72,16 @@ Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)
 Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)
 Object.CreateScriptedObject("levels/Demo/PileCrate", %g, %g, %g)
 Object.CreateScriptedObject("levels/Demo/HaloSwitcher", 0, 0, 0)
+Object.CreateScriptedObject("levels/Demo/ShadowCrate", %g, %g, %g)
 print("Tour fire: the bike faces the box on a short tank")
-""" % (FIRE_LAMPS[0] + FIRE_LAMPS[1] + (FIRE_X, FIRE_X, level.demo_world.SMASHER_Y, FIRE_BOX_Z) +
-                                 FIRE_BACK_BOX + FIRE_BACK_CRATE)
+""" % (FIRE_LAMPS[0] + FIRE_LAMPS[1] + (FIRE_X, FIRE_X, level.demo_world.SMASHER_Y, FIRE_BOX_Z) + FIRE_BACK_BOX +
+       FIRE_BACK_CRATE + FIRE_SHADOW_CRATE)
 
-# Throttle and nitro from the start; the super nitro (WHITE) once the tank
-# is dry; the bail (BLACK); then the replay: B to watch it, the left
-# trigger held (slow), the right trigger held (fast), B to start it over
-# and A to leave it for live play.
+# The bike waits six seconds (the lamps switch, the box behind breaks and
+# its parts go); then throttle and nitro with the weight forward; the super
+# nitro (WHITE) once the tank is dry; the bail (BLACK); then the replay: B
+# to watch it, the left trigger held (slow), the right trigger held (fast),
+# B to start it over and A to leave it for live play.
 FIRE_STEPS = [
     (6.0, "stick LY 16000"), (6.0, "press A"), (6.0, "press RTRIGGER"), (7.2, "release RTRIGGER"),
     (7.4, "press WHITE"), (7.6, "release WHITE"),

@@ -4,7 +4,8 @@ controls as a player meets them, run side by side:
 
 - fire (--mission=TourFire): two lamps stand by the piles lane, a switch
   halo that the level's switcher object turns off after a second and on
-  again a second later, and a flicker halo on quick ranges. Behind the
+  again a second later, and a flicker halo on quick ranges; a crate beside
+  them whose blob shadow is held drawn, taken away and given back. Behind the
   waiting bike, out of the camera's sight, a crate dropped from high above
   breaks a box; its parts, never seen, are taken away two seconds later,
   and once their segment of the recording is older than the replay keeps,
@@ -118,13 +119,19 @@ def start(top, name, mission, pad, arguments, frames, shots):
 
 
 def check_fire(log):
-    """The slow playback below its normal speed, the fast one above it; the
-    dropped segment held the records of the box's parts."""
+    """The crate's shadow drawn, switched and drawn again; the slow
+    playback below its normal speed, the fast one above it; the dropped
+    segment held the records of the box's parts."""
     speeds = {side: float(speed) for side, speed in LET_GO.findall(log)}
     check(speeds.get("left", NORMAL_SPEED) < NORMAL_SPEED - 0.02,
           "fire: the left trigger did not slow the playback: %s" % speeds)
     check(speeds.get("right", NORMAL_SPEED) > NORMAL_SPEED + 0.2,
           "fire: the right trigger did not speed the playback up: %s" % speeds)
+    shadow = in_order(log, ["ObjectSprite: first drawn on the ground at (46.0, -9.0, -13.0)",
+                            "ShadowCrate: the shadow held drawn", "ShadowCrate: the shadow taken away",
+                            "ShadowCrate: the shadow given back",
+                            "ObjectSprite: first drawn on the ground at (46.0, -9.0, -13.0)"])
+    check(shadow is None, "fire: the crate's shadow lacks %r (in its order)" % shadow)
     dropped = [int(count) for count in DROPPED.findall(log)]
     check(sum(dropped) >= 2, "fire: the removed parts' records were not dropped: %s" % dropped)
 

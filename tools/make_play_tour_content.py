@@ -1715,6 +1715,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_objective_kinds(write, checked_lua, run_tool, level_tool, content)
     write_knock(write, checked_lua)
     write_spill(write, checked_lua)
+    # ---- The effects tours (fire laid, the replay's speeds) ----
+    import make_fx_tour_content
+    make_fx_tour_content.main(write, checked_lua)
 
 
 # ---- A course read from its data file ----

@@ -115,6 +115,7 @@ struct RecorderState {
   float mSpeed = 1.0f;
   float mSpeedRate = 0.0f;
   float mButtonTimer = 0.0f;
+  int32_t mSpeedTrigger = 0;  // 0 none, 1 left (slow), 2 right (fast)
   uint32_t mbRestartRequest = 0;
   uint32_t mbExitRequest = 0;
   uint32_t mbSwitchingCameras = 0;
@@ -183,13 +184,20 @@ void ForgetEntity(Entity* entity) {
 
 void DropSegment(int32_t segment) {
   MapList& list = gState.mSegmentLists[segment];
+  int32_t deleted = 0;
   while (list.mpHead != nullptr) {
     Entity* entity = list.mpHead->mpEntity;
     list.Remove(entity);
     const int32_t channel = EntityChannel(entity);
-    if (channel >= 0) DeleteEntityRecord(channel);
+    if (channel >= 0) {
+      DeleteEntityRecord(channel);
+      ++deleted;
+    }
     gState.mMain.Remove(entity);
   }
+  if (deleted > 0)
+    DebugTrace("ReplayRecorder: segment %d dropped with the records of %d removed objects\n", static_cast<int>(segment),
+               static_cast<int>(deleted));
 }
 
 // The oldest segment goes: its removed entities lose their records, the
@@ -395,6 +403,16 @@ void UpdatePlayback(float dt) {
     in.RequestFirstRespot();
   }
 
+  // Said as a trigger goes down and as it is let go, with the speed reached.
+  const int32_t trigger = left > 0.0f ? 1 : right > 0.0f ? 2 : 0;
+  if (trigger != gState.mSpeedTrigger) {
+    if (gState.mSpeedTrigger != 0)
+      DebugTrace("ReplayRecorder: the %s trigger let go at speed %.2f\n", gState.mSpeedTrigger == 1 ? "left" : "right",
+                 static_cast<double>(gState.mSpeed));
+    if (trigger != 0) DebugTrace("ReplayRecorder: the %s trigger held\n", trigger == 1 ? "left" : "right");
+    gState.mSpeedTrigger = trigger;
+  }
+
   const float normal = tweaks.mCrashSloMoTimeScaleNormal;
   const float target = left > 0.0f ? (1.0f - left) * normal + left * tweaks.mCrashSloMoTimeScaleSlow
                                    : (1.0f - right) * normal + right * tweaks.mCrashSloMoTimeScaleFast;
@@ -579,6 +597,7 @@ void ReplayRecorder::Reset() {
   s.mClock = s.mPlaybackStart = 0.0f;
   s.mBytesUsed = s.mOldest = s.mCurrent = 0;
   s.mSpeedRate = 0.0f;
+  s.mSpeedTrigger = 0;
   s.mpTrail = nullptr;
   s.mSpeed = 1.0f;
   if (GameSoundSystem* sound = Sound()) sound->ClearVehicleSounds();
@@ -904,7 +923,12 @@ int32_t ReplayRecorder::GetSegmentListCount(int32_t segment) {
 
 void ReplayRecorder::RiderReplayStep() {
   if (gState.mbInitialised == 0) return;
-  if (gState.mbRestartRequest != 0) Restart();
+  if (gState.mbRestartRequest != 0) {
+    DebugTrace("ReplayRecorder: the respot plays from the oldest record (%.2f s)\n",
+               static_cast<double>(gState.mPlaybackStart));
+    Restart();
+  }
+  if (gState.mbExitRequest != 0) DebugTrace("ReplayRecorder: the respot leaves the playback for live play\n");
   if (gState.mbExitRequest != 0 || gState.mMode == kReplayModeRecording) Reset();
 }
 

@@ -238,6 +238,10 @@ void FireStripRenderer::Build(float) {
       }
     }
     mpSlots[i].mVertexCount = 8 * n;
+    if (mbFlamesSaid == 0 && n >= 4) {
+      mbFlamesSaid = 1;
+      DebugTrace("Fire strips: ring %d built with %d points\n", static_cast<int>(i), static_cast<int>(n));
+    }
   }
 }
 

@@ -150,6 +150,9 @@ class FireStripRenderer : public StripRenderer {
   void SetEnabled(void* source, uint32_t enabled) override;
   int32_t PointCount(const void* source) const override;
   void DrawSource(int32_t slot, int32_t points) override;
+
+ private:
+  uint32_t mbFlamesSaid = 0;  // the first ring with flames is told once
 };
 
 class RopeStripRenderer : public StripRenderer {

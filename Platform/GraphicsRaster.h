@@ -45,12 +45,16 @@
 //   door that reads or writes device memory (a surface's or texture's data,
 //   locks, a palette's lock, releases), presents, visibility results and
 //   statistics call it first. Draws to other targets join the queue, since
-//   bands map the rows of every target alike; a draw or clear draws the
-//   queue first when it samples memory a queued draw writes, writes memory
-//   one samples, or writes a queued target's memory laid out in other rows.
-//   Draws that sample their own target or sample memory that may change
-//   with no call to the device are not left in the queue. A visibility test's
-//   draws are queued too, counting into their test (see AddVisible).
+//   bands map the rows of every target alike; a draw or clear that samples
+//   memory a queued draw writes, writes memory one samples, or writes a
+//   queued target's memory laid out in other rows starts a part of the
+//   queue of its own, whose bands are drawn once every band before it is
+//   (as a copy of the frame into a smaller target, and the draws that
+//   sample that copy, need): the lanes go on through the parts without
+//   the frame waiting for them at each. Draws that sample their own target
+//   or sample memory that may change with no call to the device are not
+//   left in the queue. A visibility test's draws are queued too, counting
+//   into their test (see AddVisible).
 // - Nothing allocates while drawing: the vertex caches are made once, the
 //   lanes and their threads at the first draw that shares its bands, the
 //   queue at the first draw queued.
@@ -271,11 +275,17 @@ class Rasteriser {
   void FillRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, float area, int rowStart,
                 int rowEnd);
   void DrawBands();
-  // Draws the triangles `kept` keeps over rows [band, bandEnd); `queued`:
-  // those of its queue, each with its own draw.
-  void DrawBand(const Rasteriser& kept, int band, int bandEnd, bool queued);
+  // Draws the triangles [first, end) `kept` keeps over rows [band,
+  // bandEnd); `queued`: those of its queue, each with its own draw.
+  void DrawBand(const Rasteriser& kept, int band, int bandEnd, uint32_t first, uint32_t end, bool queued);
+  void KeptRows(uint32_t first, uint32_t end, int* top, int* bottom) const;
   struct Lanes;  // the other lanes' rasterisers and the pool they draw on
-  bool ShareBands(int top, int bottom, bool queued);
+  bool ShareBands(bool queued);
+  float PixelsOf(uint32_t first, uint32_t end, bool queued) const;
+  bool MakeLanes();
+  void PublishPart(uint32_t queuePart, uint32_t first, uint32_t end, uint32_t mostBandRows);
+  void StartLanes(bool queued);
+  void FinishLanes();
   struct QueuedDraw;  // a queued draw's setup and plan
   struct Queue;       // queued draws and their triangles
  public:
@@ -290,6 +300,8 @@ class Rasteriser {
   friend void SettleQueuedDraws();
   friend void ReleaseAfterQueuedDraws(ReleaseMemory release, uint8_t* begin, uint8_t* end);
   bool MakeQueue();
+  bool StartPart();
+  void PlanQueuedDraws(uint32_t first, uint32_t end);
   void DrawQueue();
   void UseDraw(const QueuedDraw& draw);
   static void LaneJob(uint32_t lane, void* user);

@@ -39,6 +39,9 @@ constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
 // draws the queue first.
 constexpr uint32_t kQueuedTargets = 16;
 constexpr uint32_t kQueuedSamples = 64;
+// Parts of the queue one after another (see Queue); the queue is drawn when
+// a draw would start one more.
+constexpr uint32_t kQueuedParts = 32;
 
 }  // namespace
 
@@ -49,6 +52,10 @@ struct Rasteriser::Kept {
   uint32_t draw;   // its draw's record in the queue
 };
 
+namespace {
+constexpr uint32_t kNoMoreParts = 1u << 31;
+}  // namespace
+
 // The lanes past the first: each a rasteriser with its own working arrays
 // and plan (its boxes of alpha-0 texels found anew each draw), drawing the
 // triangles the first one keeps.
@@ -56,9 +63,37 @@ struct Rasteriser::Lanes {
   WorkerPool* pool = nullptr;
   Rasteriser* lane[kMaxRasterLanes] = {};
   Rasteriser* owner = nullptr;
-  int top = 0, bottom = 0, bandRows = 0;
-  bool queued = false;  // the bands are the queue's
-  std::atomic<int> nextBand{0};
+  bool queued = false;   // the bands are the queue's
+  bool running = false;  // the job is started and not yet finished
+  // Kept triangles [first, end) over rows [top, bottom), drawn band by band
+  // once every band of the parts before is. Each band is a ticket, taken in
+  // order; a worker's lane that finds no ticket it may take leaves the job,
+  // and the lane that ends a part (or the drawing thread that publishes
+  // one) signals the workers back.
+  struct Part {
+    uint32_t first = 0, end = 0;
+    int top = 0, bottom = 0, bandRows = 0, firstTicket = 0, endTicket = 0;
+    uint32_t queuePart = 0;  // its part of the queue
+    std::atomic<int> bandsLeft{0};
+    std::atomic<bool> prepared{false};  // a lane took its preparation
+  };
+  Part parts[kQueuedParts];
+  uint32_t partCount = 0;      // published (the drawing thread's count)
+  float pendingPixels = 0.0f;  // of the parts published before the job starts
+  std::atomic<int> nextTicket{0};
+  std::atomic<uint32_t> published{0};   // parts published, with kNoMoreParts once the last is
+  std::atomic<uint32_t> partsDone{0};   // parts whose every band is drawn
+  std::atomic<uint32_t> partsReady{0};  // parts prepared
+  // Raises a count and signals the workers, waking as many as the part
+  // `next` (if published) has bands for: lanes leave the job when they
+  // find nothing to do and come back at a signal.
+  void Raise(std::atomic<uint32_t>& count, uint32_t value, uint32_t next) {
+    count.store(value);
+    const uint32_t shown = published.load() & ~kNoMoreParts;
+    uint32_t bands = 0;
+    if (next < shown) bands = uint32_t(parts[next].endTicket - parts[next].firstTicket);
+    pool->Signal(std::min(bands, pool->Lanes() - 1));
+  }
   ~Lanes() {
     delete pool;
     for (Rasteriser* r : lane) delete r;
@@ -83,14 +118,25 @@ struct Rasteriser::QueuedDraw {
 // Taken from the C library, not the game's heap: a few megabytes that only
 // drawing on several lanes needs.
 struct Rasteriser::Queue {
+  // Draws that cannot follow the others band by band (one samples what an
+  // earlier one draws, as a copy of the frame does) start a part of their
+  // own: its bands are drawn once every band before it is. Each part
+  // records its first kept triangle and, once the next begins, its targets.
+  struct Part {
+    uint32_t first = 0;
+    MemoryUse targets[kQueuedTargets];
+    uint32_t targetCount = 0;
+  };
+  Part parts[kQueuedParts];
+  uint32_t partCount = 1;  // the last is the one draws join
   QueuedDraw* draws = nullptr;
   uint32_t drawCount = 0;  // records in use; the current draw's is the last
   Kept* kept = nullptr;
   float* floats = nullptr;
-  // What the queued draws write (colour and depth, each with its row
+  // What the last part's draws write (colour and depth, each with its row
   // pitch) and sample. Bands map rows of every target alike, so draws to
-  // other targets may wait in one queue as long as none samples memory
-  // another writes and no two lay out the same memory in different rows.
+  // other targets may share a part as long as none samples memory another
+  // writes and no two lay out the same memory in different rows.
   MemoryUse targets[kQueuedTargets];
   MemoryUse samples[kQueuedSamples];
   uint32_t targetCount = 0, sampleCount = 0;
@@ -245,11 +291,38 @@ void Rasteriser::QueueUses(const MemoryUse* targets, uint32_t targetCount, const
   }
   if (gQueued != this) mpQueue->targetCount = mpQueue->sampleCount = 0;  // nothing of ours is queued
   if (!JoinUses(targets, targetCount, samples, sampleCount)) {
-    DrawQueue();
-    settled = true;
-    JoinUses(targets, targetCount, samples, sampleCount);  // the queue is empty: always room
+    if (!StartPart()) {
+      DrawQueue();
+      settled = true;
+    }
+    JoinUses(targets, targetCount, samples, sampleCount);  // the part is empty: always room
   }
   if (settled) ForgetTargetTexels(targets, targetCount);
+}
+
+// Closes the queue's last part so that the draw to come starts the next;
+// false when there is no room for another. A part with no triangles yet
+// is simply emptied of its uses.
+bool Rasteriser::StartPart() {
+  Queue& q = *mpQueue;
+  Queue::Part& last = q.parts[q.partCount - 1];
+  if (gQueued == this && mKeptCount != last.first) {
+    if (q.partCount == kQueuedParts) return false;
+    std::memcpy(last.targets, q.targets, sizeof(MemoryUse) * q.targetCount);
+    last.targetCount = q.targetCount;
+    q.parts[q.partCount++].first = mKeptCount;
+    // The lanes may draw it while the draws after it are set up.
+    if (RasterLanes() > 1 && MakeLanes()) {
+      Lanes& lanes = *mpLanes;
+      PublishPart(q.partCount - 2, last.first, mKeptCount, gBandRows);
+      if (!lanes.running) {
+        lanes.pendingPixels += PixelsOf(last.first, mKeptCount, true);
+        if (lanes.pendingPixels >= kSharedPixels && mKeptBottom - mKeptTop >= 2 * kFewestSharedRows) StartLanes(true);
+      }
+    }
+  }
+  q.targetCount = q.sampleCount = 0;
+  return true;
 }
 
 // The queue just drawn may have sampled these targets, keeping what it found
@@ -315,6 +388,7 @@ Rasteriser::~Rasteriser() {
   // are ended inside a draw, holding the lock).
   if (mpQueue) {
     std::lock_guard<std::mutex> lock(gQueueLock);
+    if (mpLanes && mpLanes->running) FinishLanes();  // nothing of the queue is used after this
     if (gQueued == this) {
       gQueued = nullptr;  // its targets may be gone: dropped
       GiveBackReleased();
@@ -544,9 +618,9 @@ void Rasteriser::DrawBands() {
   }
   DrawPlan();  // made before any lane reads it
   const int top = mKeptTop, bottom = mKeptBottom;
-  if (!mKeepAll || !ShareBands(top, bottom, false))
+  if (!mKeepAll || !ShareBands(false))
     for (int band = top; band < bottom; band += int(mBandRows))
-      DrawBand(*this, band, std::min(bottom, band + int(mBandRows)), false);
+      DrawBand(*this, band, std::min(bottom, band + int(mBandRows)), 0, mKeptCount, false);
   mKeptCount = 0;
 }
 
@@ -555,20 +629,31 @@ void Rasteriser::DrawBands() {
 void Rasteriser::DrawQueue() {
   Queue& q = *mpQueue;
   if (mKeptCount != 0) {
-    for (uint32_t d = 0; d < q.drawCount; ++d) {  // made before any lane reads them
-      QueuedDraw& draw = q.draws[d];
-      if (draw.planned) continue;
-      draw.pixels = PlanPixels(draw.setup);
-      draw.levelsPerSpan = LevelsFollowDetail(draw.setup);
-      draw.planned = true;
+    Queue::Part& last = q.parts[q.partCount - 1];
+    std::memcpy(last.targets, q.targets, sizeof(MemoryUse) * q.targetCount);
+    last.targetCount = q.targetCount;
+    if (mpLanes && mpLanes->running) {
+      PublishPart(q.partCount - 1, last.first, mKeptCount, gBandRows);
+      FinishLanes();
+    } else if (!ShareBands(true)) {
+      for (uint32_t i = 0; i < q.partCount; ++i) {
+        const uint32_t first = q.parts[i].first, end = i + 1 < q.partCount ? q.parts[i + 1].first : mKeptCount;
+        int top, bottom;
+        KeptRows(first, end, &top, &bottom);
+        if (i != 0) ForgetTargetTexels(q.parts[i].targets, q.parts[i].targetCount);
+        PlanQueuedDraws(first, end);
+        for (int band = top; band < bottom; band += int(gBandRows))
+          DrawBand(*this, band, std::min(bottom, band + int(gBandRows)), first, end, true);
+      }
     }
-    const int top = mKeptTop, bottom = mKeptBottom;
-    if (!ShareBands(top, bottom, true))
-      for (int band = top; band < bottom; band += int(gBandRows))
-        DrawBand(*this, band, std::min(bottom, band + int(gBandRows)), true);
+  }
+  if (mpLanes) {
+    mpLanes->partCount = 0;
+    mpLanes->pendingPixels = 0.0f;
   }
   mKeptCount = 0;
   q.drawCount = 0;
+  q.partCount = 1;
   q.targetCount = q.sampleCount = 0;
   if (gQueued == this) gQueued = nullptr;
   GiveBackReleased();
@@ -586,10 +671,36 @@ void Rasteriser::UseDraw(const QueuedDraw& draw) {
   for (int j = 0; j < kChunk; ++j) mpChunk->factor[j] = draw.setup.textureFactor;
 }
 
-void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, bool queued) {
-  const float* pool = kept.mpKeptFloats;
-  const Kept* list = kept.mpKept;
-  const uint32_t count = kept.mKeptCount;
+// Plans the draws of kept triangles [first, end) of the queue before any
+// lane reads them: once the parts before are drawn, since a plan looks at
+// the texels its draw samples.
+void Rasteriser::PlanQueuedDraws(uint32_t first, uint32_t end) {
+  if (first == end) return;
+  const Kept* kept = mpQueue->kept;
+  for (uint32_t d = kept[first].draw; d <= kept[end - 1].draw; ++d) {
+    QueuedDraw& draw = mpQueue->draws[d];
+    if (draw.planned) continue;
+    draw.pixels = PlanPixels(draw.setup);
+    draw.levelsPerSpan = LevelsFollowDetail(draw.setup);
+    draw.planned = true;
+  }
+}
+
+// The rows kept triangles [first, end) cover between them.
+void Rasteriser::KeptRows(uint32_t first, uint32_t end, int* top, int* bottom) const {
+  *top = INT32_MAX;
+  *bottom = INT32_MIN;
+  for (uint32_t i = first; i < end; ++i) {
+    *top = std::min(*top, mpKept[i].y0);
+    *bottom = std::max(*bottom, mpKept[i].y1);
+  }
+}
+
+void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, uint32_t first, uint32_t end, bool queued) {
+  // The queue's arrays are read from the queue: the drawing thread points
+  // its own at them again while lanes draw.
+  const float* pool = queued ? kept.mpQueue->floats : kept.mpKeptFloats;
+  const Kept* list = queued ? kept.mpQueue->kept : kept.mpKept;
   uint32_t floats = 0;
   // Two triangles in a row over the same rows (the two halves of a quad,
   // as text and sprites draw) may be drawn a row of both at a time.
@@ -602,7 +713,7 @@ void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, bool qu
   uint32_t draw = UINT32_MAX;  // the queued draw this lane draws with
   if (!queued) planned();
   RasterVertex v[3], w[3];
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = first; i < end; ++i) {
     const Kept& k = list[i];
     if (k.y1 <= band || k.y0 >= bandEnd) continue;
     if (queued && k.area == 0.0f) {
@@ -616,7 +727,7 @@ void Rasteriser::DrawBand(const Rasteriser& kept, int band, int bandEnd, bool qu
     }
     for (int c = 0; c < 3; ++c) std::memcpy(&v[c], pool + k.first + c * floats, sizeof(float) * floats);
     const int rowStart = std::max(k.y0, band), rowEnd = std::min(k.y1, bandEnd);
-    if (pairs && i + 1 < count && list[i + 1].y0 == k.y0 && list[i + 1].y1 == k.y1 && list[i + 1].draw == k.draw) {
+    if (pairs && i + 1 < end && list[i + 1].y0 == k.y0 && list[i + 1].y1 == k.y1 && list[i + 1].draw == k.draw) {
       const Kept& n = list[++i];
       for (int c = 0; c < 3; ++c) std::memcpy(&w[c], pool + n.first + c * floats, sizeof(float) * floats);
       FillPair(v, k.area, w, n.area, rowStart, rowEnd);
@@ -639,20 +750,59 @@ void Rasteriser::LaneJob(uint32_t index, void* user) {
     r.mpChunk->texturedDrawMade = 0;
     std::memcpy(r.mpChunk->factor, owner.mpChunk->factor, sizeof r.mpChunk->factor);
   }
+  // A lane takes a band only of the part being drawn, so that no lane that
+  // waits holds one back; a worker's lane with nothing to do at once
+  // leaves (it comes back at the next signal), the drawing thread's waits
+  // for the last part.
+  SpinBudget budget;
+  auto wait = [&] {
+    if (!budget.Spin()) YieldThread();
+  };
   for (;;) {
-    const int band = lanes.top + lanes.nextBand.fetch_add(1, std::memory_order_relaxed) * lanes.bandRows;
-    if (band >= lanes.bottom) break;
-    r.DrawBand(owner, band, std::min(lanes.bottom, band + lanes.bandRows), lanes.queued);
+    const uint32_t done = lanes.partsDone.load(std::memory_order_acquire);
+    const uint32_t word = lanes.published.load(std::memory_order_acquire);
+    if (done == (word & ~kNoMoreParts)) {
+      if (word & kNoMoreParts || index != 0) return;
+      wait();
+      continue;
+    }
+    Lanes::Part& part = lanes.parts[done];
+    if (lanes.partsReady.load(std::memory_order_acquire) <= done) {
+      // One lane prepares the part: the queue may have sampled its targets,
+      // keeping what it found of their texels, before it writes them; and
+      // its draws' plans look at texels the parts before drew.
+      if (!part.prepared.exchange(true, std::memory_order_acq_rel)) {
+        if (lanes.queued) {
+          const Queue::Part& q = owner.mpQueue->parts[part.queuePart];
+          if (done != 0) ForgetTargetTexels(q.targets, q.targetCount);
+          owner.PlanQueuedDraws(part.first, part.end);
+        }
+        lanes.Raise(lanes.partsReady, done + 1, done);
+      } else if (index != 0) {
+        return;
+      } else {
+        wait();
+      }
+      continue;
+    }
+    int ticket = lanes.nextTicket.load(std::memory_order_relaxed);
+    if (ticket >= part.endTicket) {
+      if (index != 0) return;  // its last bands are being drawn
+      wait();
+      continue;
+    }
+    if (!lanes.nextTicket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_relaxed)) continue;
+    const int band = part.top + (ticket - part.firstTicket) * part.bandRows;
+    r.DrawBand(owner, band, std::min(part.bottom, band + part.bandRows), part.first, part.end, lanes.queued);
+    if (part.bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) lanes.Raise(lanes.partsDone, done + 1, done + 1);
+    budget = SpinBudget();
   }
 }
 
-// Draws the kept triangles' bands on every lane; false (nothing drawn) when
-// the draw is too small to gain or the lanes cannot be made.
-bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
-  const uint32_t count = RasterLanes();
-  if (count < 2 || bottom - top < 2 * kFewestSharedRows) return false;
+// The pixels kept triangles [first, end) cover, about, up to kSharedPixels.
+float Rasteriser::PixelsOf(uint32_t first, uint32_t end, bool queued) const {
   float pixels = 0.0f;
-  for (uint32_t i = 0; i < mKeptCount && pixels < kSharedPixels; ++i) {
+  for (uint32_t i = first; i < end && pixels < kSharedPixels; ++i) {
     if (queued && mpKept[i].area == 0.0f) {
       const ClearSetup& c = mpQueue->draws[mpKept[i].draw].clear;
       pixels += float(c.bottom - c.top) * float(c.right - c.left);
@@ -662,46 +812,103 @@ bool Rasteriser::ShareBands(int top, int bottom, bool queued) {
     pixels +=
         std::min(0.5f * std::fabs(mpKept[i].area), float(mpKept[i].y1 - mpKept[i].y0) * float(s.clipX1 - s.clipX0));
   }
-  if (pixels < kSharedPixels) return false;
-  if (mpLanes && mpLanes->pool->Lanes() != count) {
-    delete mpLanes;
-    mpLanes = nullptr;
+  return pixels;
+}
+
+// The lanes for RasterLanes(), made at the first draw that shares its
+// bands; false when they cannot be made.
+bool Rasteriser::MakeLanes() {
+  const uint32_t count = RasterLanes();
+  if (mpLanes && (mpLanes->running || mpLanes->pool->Lanes() == count)) return true;
+  delete mpLanes;
+  mpLanes = nullptr;
+  // Made on the ordinary heap, where leak checkers look for its pointers.
+  Lanes* made = new (std::nothrow) Lanes;
+  bool ok = made != nullptr;
+  for (uint32_t i = 1; ok && i < count; ++i) {
+    Rasteriser* r = made->lane[i] = new (std::nothrow) Rasteriser;
+    ok = r && (r->mpChunk = new (std::nothrow) Chunk) && (r->mpPlan = new (std::nothrow) Plan);
   }
-  if (!mpLanes) {
-    // Made on the ordinary heap, where leak checkers look for its pointers.
-    Lanes* made = new (std::nothrow) Lanes;
-    bool ok = made != nullptr;
-    for (uint32_t i = 1; ok && i < count; ++i) {
-      Rasteriser* r = made->lane[i] = new (std::nothrow) Rasteriser;
-      ok = r && (r->mpChunk = new (std::nothrow) Chunk) && (r->mpPlan = new (std::nothrow) Plan);
-    }
-    if (ok) made->pool = WorkerPool::Create(count);
-    if (!ok || !made->pool || made->pool->Lanes() != count) {
-      delete made;
-      SetRasterThreads(1);  // said once: later draws stay on this thread
-      DebugOutput("GraphicsDevice: the drawing lanes could not be made; drawing on one thread\n");
-      return false;
-    }
-    mpLanes = made;
+  if (ok) made->pool = WorkerPool::Create(count);
+  if (!ok || !made->pool || made->pool->Lanes() != count) {
+    delete made;
+    SetRasterThreads(1);  // said once: later draws stay on this thread
+    DebugOutput("GraphicsDevice: the drawing lanes could not be made; drawing on one thread\n");
+    return false;
   }
+  mpLanes = made;
+  return true;
+}
+
+// Adds kept triangles [first, end) as the lanes' next part; a running job's
+// lanes may draw it at once.
+void Rasteriser::PublishPart(uint32_t queuePart, uint32_t first, uint32_t end, uint32_t mostBandRows) {
+  Lanes& lanes = *mpLanes;
+  if (first == end) return;  // a part no draw kept a triangle for
+  Lanes::Part& part = lanes.parts[lanes.partCount];
+  part.first = first;
+  part.end = end;
+  part.queuePart = queuePart;
+  KeptRows(first, end, &part.top, &part.bottom);
+  // About three bands a lane, so that one slow band leaves the others work.
+  const int lanesCount = int(lanes.pool->Lanes());
+  const int rows = part.bottom - part.top;
+  const int wanted = (rows + 3 * lanesCount - 1) / (3 * lanesCount);
+  part.bandRows = std::min(int(mostBandRows), std::max(wanted, kFewestSharedRows));
+  part.firstTicket = lanes.partCount ? lanes.parts[lanes.partCount - 1].endTicket : 0;
+  part.endTicket = part.firstTicket + (rows + part.bandRows - 1) / part.bandRows;
+  part.bandsLeft.store(part.endTicket - part.firstTicket, std::memory_order_relaxed);
+  part.prepared.store(false, std::memory_order_relaxed);
+  ++lanes.partCount;
+  if (lanes.running) lanes.Raise(lanes.published, lanes.partCount, lanes.partsDone.load());
+}
+
+// Starts the lanes on the parts published so far; more may follow.
+void Rasteriser::StartLanes(bool queued) {
   Lanes& lanes = *mpLanes;
   lanes.owner = this;
   lanes.queued = queued;
-  lanes.top = top;
-  lanes.bottom = bottom;
-  // About three bands a lane, so that one slow band leaves the others work.
-  const int rows = bottom - top;
-  const int wanted = (rows + 3 * int(count) - 1) / (3 * int(count));
-  lanes.bandRows = std::min(int(queued ? gBandRows : mBandRows), std::max(wanted, kFewestSharedRows));
-  lanes.nextBand.store(0, std::memory_order_relaxed);
+  lanes.running = true;
+  lanes.nextTicket.store(0, std::memory_order_relaxed);
+  lanes.partsDone.store(0, std::memory_order_relaxed);
+  lanes.partsReady.store(0, std::memory_order_relaxed);
   // Zeroed here: a lane no worker came to this time adds nothing.
-  for (uint32_t i = 1; i < count; ++i) lanes.lane[i]->stats = RasterStatistics{};
-  const int bands = (rows + lanes.bandRows - 1) / lanes.bandRows;
-  lanes.pool->Run(&Rasteriser::LaneJob, &lanes, uint32_t(std::min(bands, int(count))));
-  for (uint32_t i = 1; i < count; ++i) {
+  for (uint32_t i = 1; i < lanes.pool->Lanes(); ++i) lanes.lane[i]->stats = RasterStatistics{};
+  lanes.published.store(lanes.partCount, std::memory_order_relaxed);  // published by Start
+  int bands = lanes.partCount ? lanes.parts[lanes.partCount - 1].endTicket : 0;
+  // A queue's parts may bring more bands: every lane is worth waking.
+  if (queued) bands = int(lanes.pool->Lanes());
+  lanes.pool->Start(&Rasteriser::LaneJob, &lanes, uint32_t(std::min(bands, int(lanes.pool->Lanes()))));
+}
+
+// Draws on this thread too until every published part is drawn.
+void Rasteriser::FinishLanes() {
+  Lanes& lanes = *mpLanes;
+  lanes.published.store(lanes.partCount | kNoMoreParts);
+  lanes.pool->Finish();
+  lanes.running = false;
+  lanes.partCount = 0;
+  lanes.pendingPixels = 0.0f;
+  for (uint32_t i = 1; i < lanes.pool->Lanes(); ++i) {
     stats.pixels += lanes.lane[i]->stats.pixels;
     stats.triangles += lanes.lane[i]->stats.triangles;
   }
+}
+
+// Draws the kept triangles' bands on every lane; false (nothing drawn) when
+// the draw is too small to gain or the lanes cannot be made.
+bool Rasteriser::ShareBands(bool queued) {
+  if (RasterLanes() < 2 || mKeptBottom - mKeptTop < 2 * kFewestSharedRows) return false;
+  if (PixelsOf(0, mKeptCount, queued) < kSharedPixels || !MakeLanes()) return false;
+  mpLanes->partCount = 0;  // the queue's, published again whole
+  const uint32_t queueParts = queued ? mpQueue->partCount : 1;
+  for (uint32_t i = 0; i < queueParts; ++i) {
+    const uint32_t first = queued ? mpQueue->parts[i].first : 0;
+    const uint32_t end = queued && i + 1 < queueParts ? mpQueue->parts[i + 1].first : mKeptCount;
+    PublishPart(i, first, end, queued ? gBandRows : mBandRows);
+  }
+  StartLanes(queued);
+  FinishLanes();
   return true;
 }
 

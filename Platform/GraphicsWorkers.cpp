@@ -3,10 +3,12 @@
 
 #include <linux/futex.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -27,6 +29,9 @@ namespace {
 // (under some hypervisors it leaves the processor).
 constexpr int64_t kSpinNanoseconds = 30000;
 
+// How much less a lane weighs with the scheduler than the drawing thread.
+constexpr int kLaneNiceness = 8;
+
 inline void SpinPause() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -38,24 +43,6 @@ inline int64_t NowNanoseconds() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-
-// Counts a wait's rounds and says when its time on the spot is over.
-class SpinBudget {
- public:
-  bool Spin() {
-    if ((++mRounds & 7) == 0) {
-      const int64_t now = NowNanoseconds();
-      if (mStart == 0) mStart = now;
-      if (now - mStart > kSpinNanoseconds) return false;
-    }
-    SpinPause();
-    return true;
-  }
-
- private:
-  uint32_t mRounds = 0;
-  int64_t mStart = 0;
-};
 
 // Sleeps while `word` holds `value` (or until a wake-up, or a signal).
 void WaitWhile(std::atomic<uint32_t>& word, uint32_t value) {
@@ -94,6 +81,16 @@ uint32_t ReadRasterLanes() {
 
 }  // namespace
 
+bool SpinBudget::Spin() {
+  if ((++mRounds & 7) == 0) {
+    const int64_t now = NowNanoseconds();
+    if (mStart == 0) mStart = now;
+    if (now - mStart > kSpinNanoseconds) return false;
+  }
+  SpinPause();
+  return true;
+}
+
 uint32_t DefaultRasterLanes() {
   static const uint32_t lanes = ReadRasterLanes();
   return lanes;
@@ -101,6 +98,7 @@ uint32_t DefaultRasterLanes() {
 
 struct WorkerPool::Worker {
   WorkerPool* pool = nullptr;
+  uint32_t lane = 0;
   Thread* thread = nullptr;
 };
 
@@ -117,6 +115,7 @@ WorkerPool* WorkerPool::Create(uint32_t lanes) {
   for (uint32_t i = 0; i + 1 < lanes; ++i) {
     Worker& w = pool->mpWorkers[i];
     w.pool = pool;
+    w.lane = i + 1;
     w.thread = CreateThread(0, &WorkerPool::WorkerMain, &w, false);
     if (!w.thread) {
       DebugOutput("GraphicsDevice: no worker thread could be made; drawing on one thread\n");
@@ -131,8 +130,7 @@ WorkerPool* WorkerPool::Create(uint32_t lanes) {
 
 WorkerPool::~WorkerPool() {
   mStop.store(true);
-  const uint64_t generation = mGeneration.fetch_add(1) + 1;
-  mJobWord.store(uint32_t(generation));
+  mSignal.fetch_add(1);
   Wake(mLanes);
   for (uint32_t i = 0; i + 1 < mLanes; ++i) {
     Worker& w = mpWorkers[i];
@@ -143,74 +141,75 @@ WorkerPool::~WorkerPool() {
   delete[] mpWorkers;
 }
 
-// The job word is stored before `mSleepers` is read, and a worker counts
+// The signal word is raised before `mSleepers` is read, and a worker counts
 // itself before it reads the word: either the worker sees the new job, or
 // this call sees the worker (and the wait sees the changed word, or the
 // wake-up).
 void WorkerPool::Wake(uint32_t count) {
   const uint32_t sleepers = mSleepers.load();
-  if (sleepers != 0) WakeWaiters(mJobWord, count < sleepers ? count : sleepers);
+  if (sleepers != 0) WakeWaiters(mSignal, count < sleepers ? count : sleepers);
 }
 
-namespace {
-constexpr uint64_t kClosed = 1ull << 63;
-constexpr uint64_t kOneLane = 1ull << 32;
-inline uint32_t LanesTaken(uint64_t claims) { return uint32_t((claims & ~kClosed) >> 32); }
-}  // namespace
-
 void WorkerPool::Run(Job job, void* user, uint32_t wanted) {
+  Start(job, user, wanted);
+  Finish();
+}
+
+void WorkerPool::Start(Job job, void* user, uint32_t wanted) {
   if (wanted == 0 || wanted > mLanes) wanted = mLanes;
-  if (wanted == 1) {
-    job(0, user);
-    return;
-  }
   mJob = job;
   mpUser = user;
-  const uint64_t generation = mGeneration.load(std::memory_order_relaxed) + 1;
-  mDone.store(0, std::memory_order_relaxed);
-  mClaims.store(generation & 0xFFFFFFFFu);
-  mGeneration.store(generation);  // publishes the job
-  mJobWord.store(uint32_t(generation));
-  // No wake-up for lanes the job has no work for.
-  Wake(wanted - 1);
-  job(0, user);
-  const uint32_t taken = LanesTaken(mClaims.fetch_or(kClosed));
+  mShared = wanted > 1;
+  if (!mShared) return;
+  mOpen.store(true);  // publishes the job
+  Signal(wanted - 1);
+}
+
+void WorkerPool::Signal(uint32_t wanted) {
+  mSignal.fetch_add(1);
+  if (wanted != 0) Wake(wanted);
+}
+
+// A worker counts itself inside before it reads whether the job is open,
+// and Finish closes the job before it reads the count: either the worker
+// sees the job closed, or Finish sees the worker and waits for it.
+void WorkerPool::Finish() {
+  mJob(0, mpUser);
+  if (!mShared) return;
+  mShared = false;
+  mOpen.store(false);
   SpinBudget budget;
-  while (mDone.load(std::memory_order_acquire) != taken)
+  while (mInside.load(std::memory_order_acquire) != 0)
     if (!budget.Spin()) YieldThread();
 }
 
 uint32_t WorkerPool::WorkerMain(void* arg) {
   Worker& w = *static_cast<Worker*>(arg);
   WorkerPool& pool = *w.pool;
-  uint64_t seen = 0;
+  // Below the drawing thread, which sets up the draws every lane waits
+  // for: on a busy machine the lanes take the processor time it leaves.
+  const int tid = int(syscall(SYS_gettid));
+  errno = 0;
+  const int priority = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0) setpriority(PRIO_PROCESS, tid, priority + kLaneNiceness);
+  uint32_t seen = 0;
   for (;;) {
-    uint64_t now = pool.mGeneration.load(std::memory_order_acquire);
+    uint32_t now = pool.mSignal.load(std::memory_order_acquire);
     SpinBudget budget;
-    for (; now == seen; now = pool.mGeneration.load(std::memory_order_acquire)) {
+    for (; now == seen; now = pool.mSignal.load(std::memory_order_acquire)) {
       if (budget.Spin()) continue;
       budget = SpinBudget();
-      // Sleeps unless a job came meanwhile (see Wake).
+      // Sleeps unless a signal came meanwhile (see Wake).
       pool.mSleepers.fetch_add(1);
-      const uint32_t word = pool.mJobWord.load();
-      if (word == uint32_t(seen)) WaitWhile(pool.mJobWord, word);
+      if (pool.mSignal.load() == seen) WaitWhile(pool.mSignal, seen);
       pool.mSleepers.fetch_sub(1);
     }
+    // Read before entering: a signal raised while inside brings it back.
     seen = now;
     if (pool.mStop.load()) return 0;
-    // Take a lane of this job unless it is closed or a later one began.
-    uint64_t claims = pool.mClaims.load();
-    uint32_t lane = 0;
-    while ((claims & kClosed) == 0 && (claims & 0xFFFFFFFFu) == (now & 0xFFFFFFFFu) &&
-           LanesTaken(claims) + 1 < pool.mLanes) {
-      if (pool.mClaims.compare_exchange_weak(claims, claims + kOneLane)) {
-        lane = LanesTaken(claims) + 1;
-        break;
-      }
-    }
-    if (lane == 0) continue;
-    pool.mJob(lane, pool.mpUser);
-    pool.mDone.fetch_add(1, std::memory_order_release);
+    pool.mInside.fetch_add(1);
+    if (pool.mOpen.load()) pool.mJob(w.lane, pool.mpUser);
+    pool.mInside.fetch_sub(1, std::memory_order_release);
   }
 }
 

@@ -4,18 +4,25 @@
 // makes when it is created and ends when it is destroyed.
 //
 // Rules:
-// - One thread calls Run at a time (the device's one user). Lane 0 is the
-//   caller's; a worker takes the next free lane when it wakes to the job.
-//   When the caller's own call returns the job is closed: no worker takes
-//   a lane of it after that, and Run returns once the lanes taken have
-//   returned, so nothing a job touches is used by a worker after it. A
-//   busy machine that leaves a worker unscheduled delays no draw.
-// - A worker that finds no job waits a little on the spot (draws come in
-//   quick succession) and then sleeps on the job word, which holds the
-//   current job's generation.
+// - One thread calls Run (or Start and Finish) at a time (the device's one
+//   user). Lane 0 is the caller's; lane i + 1 is always worker i's, so a
+//   lane's own working memory is never used by two threads at once.
+// - A worker enters the open job when it is signalled (the job starts, or
+//   the caller or a lane signals that there is more work) and leaves it
+//   when it finds nothing to do at once: no worker waits or sleeps inside
+//   a job, so the job's end never waits for a worker the machine left
+//   unscheduled, only for those inside it. It may enter the same job again
+//   at the next signal. Finish closes the job once the caller's own call
+//   returns and returns when no worker is inside it, so nothing a job
+//   touches is used by a worker after it.
+// - A worker with nothing to enter waits a little on the spot (work comes
+//   in quick succession) and then sleeps on the signal word.
+// - Workers run a few steps of niceness below the thread that made the
+//   pool: on a busy machine the caller, which the job's work waits on,
+//   keeps its processor.
 // - Waking sleepers is a system call (on a virtual machine, an interrupt
-//   to another processor for each): a job wakes only as many as it has
-//   work for, in one call, and none when no worker sleeps.
+//   to another processor for each): a signal wakes only as many as there
+//   is work for, in one call, and none when no worker sleeps.
 // - Which lanes run, and on which thread, depends on timing: jobs share
 //   their work out by claiming it, and what each piece draws depends on the
 //   piece alone.
@@ -34,6 +41,17 @@ struct Thread;
 constexpr uint32_t kMaxRasterLanes = 32;
 uint32_t DefaultRasterLanes();
 
+// Counts a wait's rounds on the spot and says when its time there is over
+// (about the gap between a frame's large draws).
+class SpinBudget {
+ public:
+  bool Spin();
+
+ private:
+  uint32_t mRounds = 0;
+  int64_t mStart = 0;
+};
+
 class WorkerPool {
  public:
   using Job = void (*)(uint32_t lane, void* user);
@@ -46,33 +64,40 @@ class WorkerPool {
 
   uint32_t Lanes() const { return mLanes; }
   // Calls job(0, user) on the calling thread and job(lane, user) on the
-  // workers that come to it before that call returns, each lane at most
-  // once; returns when every call made has returned. `wanted` lanes at
-  // most (0: every lane) are worth waking for: the job shares out no more
-  // pieces than that.
+  // workers that come to it before that call returns, a lane's calls one
+  // after another; returns when every call made has returned. `wanted`
+  // lanes at most (0: every lane) are worth waking for: the job shares out
+  // no more pieces than that.
   void Run(Job job, void* user, uint32_t wanted = 0);
+  // Run in two halves: Start publishes the job to the workers and returns;
+  // Finish calls job(0, user) on the calling thread and returns as Run
+  // does. Between them the caller may do other work, and the workers'
+  // lanes run meanwhile.
+  void Start(Job job, void* user, uint32_t wanted = 0);
+  void Finish();
+  // Tells the workers that the open job has more work, for up to `wanted`
+  // more lanes: called by the caller or from inside the job.
+  void Signal(uint32_t wanted);
 
  private:
   WorkerPool() = default;
   struct Worker;
   static uint32_t WorkerMain(void* arg);
-  // Wakes up to `count` sleeping workers to a job just published.
+  // Wakes up to `count` sleeping workers to a signal just raised.
   void Wake(uint32_t count);
 
   uint32_t mLanes = 1;
   Worker* mpWorkers = nullptr;  // lanes 1 .. mLanes-1
   Job mJob = nullptr;
   void* mpUser = nullptr;
-  std::atomic<uint64_t> mGeneration{0};  // one more per Run
-  // The generation's low 32 bits, the word sleepers wait on; and how many
-  // workers sleep or are about to.
-  std::atomic<uint32_t> mJobWord{0};
+  // One more at each job, signal and the end: the word sleepers wait on;
+  // and how many workers sleep or are about to.
+  std::atomic<uint32_t> mSignal{0};
   std::atomic<uint32_t> mSleepers{0};
-  // The current job: its generation's low 32 bits, lanes taken (bits
-  // 32..62) and bit 63 once it is closed.
-  std::atomic<uint64_t> mClaims{0};
-  std::atomic<uint32_t> mDone{0};  // calls of the current job returned
+  std::atomic<bool> mOpen{false};    // a job is open to workers
+  std::atomic<uint32_t> mInside{0};  // workers inside the open job
   std::atomic<bool> mStop{false};
+  bool mShared = false;  // the started job was published to the workers
 };
 
 }  // namespace Platform

@@ -1,6 +1,7 @@
-// Drawing on several lanes: the worker pool runs every lane once per job,
-// and random scenes come out word for word the same on 1, 2, 3 and 8 lanes
-// with every kernel set.
+// Drawing on several lanes: the worker pool runs a lane's calls one after
+// another and brings workers back to a job at a signal, and random scenes
+// come out word for word the same on 1, 2, 3 and 8 lanes with every kernel
+// set.
 #include "Platform/GraphicsWorkers.h"
 
 #include <atomic>
@@ -16,10 +17,11 @@
 namespace gfxtest {
 namespace {
 
-// Lane 0 runs on the caller every time; a worker's lane at most once a job;
-// and a job that waits for them sees every lane come, also after the
-// workers went to sleep.
-TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
+// Lane 0 runs on the caller every time, once; a worker's lane never twice
+// at once (a worker that comes late to one job may call it again at the
+// next signal) and no lane past the pool's; and a job that waits for them
+// sees every lane come, also after the workers went to sleep.
+TEST(WorkerPoolTest, LanesRunOneCallAtATimeAndAllCome) {
   for (uint32_t lanes : {1u, 2u, 5u, 8u}) {
     SCOPED_TRACE(testing::Message() << lanes << " lanes");
     WorkerPool* pool = WorkerPool::Create(lanes);
@@ -27,11 +29,13 @@ TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
     EXPECT_EQ(pool->Lanes(), lanes);
     struct Job {
       std::atomic<uint32_t> calls[8];
-      std::atomic<uint32_t> arrived{0};
+      std::atomic<uint32_t> running[8];
+      std::atomic<uint32_t> arrived{0}, overlaps{0};
       uint32_t lanes = 0;
       bool waitForAll = false;
     } job;
     job.lanes = lanes;
+    for (auto& r : job.running) r.store(0);
     for (int round = 0; round < 200; ++round) {
       for (auto& c : job.calls) c.store(0);
       job.arrived.store(0);
@@ -40,17 +44,18 @@ TEST(WorkerPoolTest, LanesRunAtMostOncePerJobAndAllCome) {
       pool->Run(
           [](uint32_t lane, void* user) {
             Job& j = *static_cast<Job*>(user);
-            j.calls[lane].fetch_add(1);
-            j.arrived.fetch_add(1);
-            if (lane != 0 || !j.waitForAll) return;
-            for (int i = 0; i < 10000 && j.arrived.load() < j.lanes; ++i) Sleep(1);
+            if (j.running[lane].fetch_add(1) != 0) j.overlaps.fetch_add(1);
+            if (j.calls[lane].fetch_add(1) == 0) j.arrived.fetch_add(1);
+            if (lane == 0 && j.waitForAll)
+              for (int i = 0; i < 10000 && j.arrived.load() < j.lanes; ++i) Sleep(1);
+            j.running[lane].fetch_sub(1);
           },
           &job);
       EXPECT_EQ(job.calls[0].load(), 1u);
-      for (uint32_t lane = 1; lane < 8; ++lane)
-        EXPECT_LE(job.calls[lane].load(), lane < lanes ? 1u : 0u) << "round " << round << ", lane " << lane;
+      for (uint32_t lane = lanes; lane < 8; ++lane) EXPECT_EQ(job.calls[lane].load(), 0u) << "round " << round;
       if (job.waitForAll) EXPECT_EQ(job.arrived.load(), lanes) << "round " << round;
     }
+    EXPECT_EQ(job.overlaps.load(), 0u);
     delete pool;
   }
 }
@@ -62,28 +67,67 @@ TEST(WorkerPoolTest, SleepersLeftByASmallJobComeToALargeOne) {
   WorkerPool* pool = WorkerPool::Create(kLanes);
   ASSERT_NE(pool, nullptr);
   struct Job {
-    std::atomic<uint32_t> arrived{0};
+    std::atomic<uint32_t> lanes{0};  // a bit for each lane that came
     uint32_t awaited = 0;
+    uint32_t Arrived() const { return uint32_t(__builtin_popcount(lanes.load())); }
   } job;
   auto run = [](uint32_t lane, void* user) {
     Job& j = *static_cast<Job*>(user);
-    j.arrived.fetch_add(1);
+    j.lanes.fetch_or(1u << lane);
     if (lane != 0) return;
-    for (int i = 0; i < 10000 && j.arrived.load() < j.awaited; ++i) Sleep(1);
+    for (int i = 0; i < 10000 && j.Arrived() < j.awaited; ++i) Sleep(1);
   };
   for (uint32_t wanted : {2u, 3u, 1u, 5u}) {
     SCOPED_TRACE(testing::Message() << "first wanted " << wanted);
     Sleep(20);  // the workers sleep
-    job.arrived.store(0);
+    job.lanes.store(0);
     job.awaited = wanted;
     pool->Run(run, &job, wanted);
-    EXPECT_GE(job.arrived.load(), wanted);
+    EXPECT_GE(job.Arrived(), wanted);
     Sleep(20);
-    job.arrived.store(0);
+    job.lanes.store(0);
     job.awaited = kLanes;
     pool->Run(run, &job);
-    EXPECT_EQ(job.arrived.load(), kLanes);
+    EXPECT_EQ(job.Arrived(), kLanes);
   }
+  delete pool;
+}
+
+// Workers leave a started job when they find nothing to do and come back
+// at a signal, even after they went to sleep; a lane never runs twice at
+// once, and once Finish returns no worker is inside the job.
+TEST(WorkerPoolTest, WorkersThatLeftAStartedJobComeBackAtASignal) {
+  constexpr uint32_t kLanes = 4;
+  WorkerPool* pool = WorkerPool::Create(kLanes);
+  ASSERT_NE(pool, nullptr);
+  struct Job {
+    std::atomic<uint32_t> offered{0}, taken{0}, inside{0}, overlaps{0};
+    std::atomic<uint32_t> running[kLanes];
+  } job;
+  for (auto& r : job.running) r.store(0);
+  auto run = [](uint32_t lane, void* user) {
+    Job& j = *static_cast<Job*>(user);
+    j.inside.fetch_add(1);
+    if (j.running[lane].fetch_add(1) != 0) j.overlaps.fetch_add(1);
+    for (uint32_t t = j.taken.load(); t < j.offered.load();)
+      if (j.taken.compare_exchange_weak(t, t + 1)) break;
+    j.running[lane].fetch_sub(1);
+    j.inside.fetch_sub(1);
+  };
+  pool->Start(run, &job);
+  for (uint32_t round = 1; round <= 6; ++round) {
+    Sleep(round % 2 ? 1 : 20);  // the workers left; on even rounds they sleep
+    job.offered.store(round);
+    pool->Signal(1);
+    // Lane 0 takes nothing before Finish: only a worker that came back can.
+    for (int i = 0; i < 10000 && job.taken.load() < round; ++i) Sleep(1);
+    EXPECT_EQ(job.taken.load(), round) << "round " << round;
+  }
+  job.offered.store(7);
+  pool->Finish();
+  EXPECT_EQ(job.taken.load(), 7u);
+  EXPECT_EQ(job.inside.load(), 0u);
+  EXPECT_EQ(job.overlaps.load(), 0u);
   delete pool;
 }
 

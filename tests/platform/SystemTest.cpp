@@ -237,8 +237,11 @@ TEST(PlatformMemory, ProcessBlockPrefaultBringsTheAskedPagesInOnce) {
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   // Blocks this large come straight from the system, as at start-up: the C
   // library would otherwise raise its threshold after earlier tests freed
-  // large blocks and hand back memory they touched.
+  // large blocks and hand back memory they touched. Blocks those tests left
+  // free in the C library's lists are still taken first: their pages go
+  // back to the system here, so a block made of them starts untouched too.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  malloc_trim(0);
   Platform::SetProcessBlockPrefault(kAsked);
   void* block = Platform::AllocateProcessBlock(kBlock);
   ASSERT_NE(block, nullptr);

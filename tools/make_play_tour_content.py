@@ -197,6 +197,12 @@ Content/ by make_level_content.py (called from its main):
                         opens the task list, which scrolls to them and
                         opens the mission's brief
                         (--mission=TourObjectiveKinds --mission-type=1)
+  Host/TourAIRace.pad   the demo race of one lap: the bike stops on the
+                        racers' line beyond the ramp's landing, the leading
+                        AI racer lands into it and is respotted, and the
+                        three AI racers finish and stop while the bike's
+                        rider stays down (--mission=DemoRace
+                        --mission-type=12 --laps=1)
 """
 import make_level_content as level
 import make_model_content as models
@@ -1715,6 +1721,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_objective_kinds(write, checked_lua, run_tool, level_tool, content)
     write_knock(write, checked_lua)
     write_spill(write, checked_lua)
+    # AI racers (a block of its own).
+    write_ai_race(write)
 
 
 # ---- A course read from its data file ----
@@ -2465,3 +2473,30 @@ SPILL_PAD = """\
 def write_spill(write, checked_lua):
     write(LEVEL + "/Scripts/TourSpill.luc", checked_lua(SPILL_SCRIPT, "TourSpill.luc"))
     write("Host/TourSpill.pad", SPILL_PAD.encode("ascii"))
+
+
+# ---- AI racers: one knocked down and respotted, all through and stopped ----
+
+# The demo race of one lap. At the go the bike jumps the ramp first, swings
+# onto the racers' line beyond the landing and brakes to a stop there; the
+# leading AI racer lands into it, both riders are thrown, and the AI racer
+# is respotted on its path while the others ride round the stopped bike.
+# The bike's rider stays down (no A after the bail), so the three AI racers
+# finish ahead of it, slow down and stop; the run goes on long enough that
+# a racer that never stopped would come round to the line again.
+AI_RACE_PAD = """\
+# AI racers through a crash to their finish (--mission=DemoRace --mission-type=12 --laps=1
+# --frames=3300 --pad-script=Content/Host/TourAIRace.pad).
+0.0 0 insert
+4.5 0 press A
+5.0 0 stick LX -32767
+5.42 0 stick LX 20000
+5.76 0 stick LX 0
+6.6 0 release A
+6.6 0 press B
+9.0 0 release B
+"""
+
+
+def write_ai_race(write):
+    write("Host/TourAIRace.pad", AI_RACE_PAD.encode("ascii"))

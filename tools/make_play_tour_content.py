@@ -203,6 +203,9 @@ Content/ by make_level_content.py (called from its main):
                         three AI racers finish and stop while the bike's
                         rider stays down (--mission=DemoRace
                         --mission-type=12 --laps=1)
+  Host/TourAIWin.pad    the same race with the bike waiting at the start
+                        until the AI racers are through, then riding its
+                        lap to the line: the race ends with their times
 """
 import make_level_content as level
 import make_model_content as models
@@ -2498,5 +2501,28 @@ AI_RACE_PAD = """\
 """
 
 
+# The same race with the bike waiting at the start until the AI racers are
+# through: then it rides the demo race's first lap (its steps 24 s later)
+# past the stopped racers to the line, lets go, and a fresh A closes the
+# result window once it has been up a while.
+AI_WIN_DELAY = 24.0
+AI_WIN_LAP_END = 18.0
+
+
+def ai_win_pad():
+    steps = []
+    for line in level.DEMO_RACE_PAD.splitlines():
+        if not line.strip() or line.startswith("#") or line.endswith(" insert"):
+            continue
+        at, rest = line.split(" ", 1)
+        if float(at) < AI_WIN_LAP_END:
+            steps.append("%.1f %s" % (float(at) + AI_WIN_DELAY, rest))
+    end = AI_WIN_LAP_END + AI_WIN_DELAY
+    steps += ["%.1f 0 stick LX 0" % end, "%.1f 0 press A" % (end + 3.0), "%.1f 0 release A" % (end + 3.2)]
+    return ("# AI racers win the race (--mission=DemoRace --mission-type=12 --laps=1 --frames=2880\n"
+            "# --pad-script=Content/Host/TourAIWin.pad).\n0.0 0 insert\n" + "".join(step + "\n" for step in steps))
+
+
 def write_ai_race(write):
     write("Host/TourAIRace.pad", AI_RACE_PAD.encode("ascii"))
+    write("Host/TourAIWin.pad", ai_win_pad().encode("ascii"))

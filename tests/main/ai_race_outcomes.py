@@ -7,7 +7,10 @@ finish. The three AI racers finish ahead of the bike (whose rider stays
 down), the standings then list them with their finishing times and the
 bike still racing; each AI racer stops after its finish and never comes
 round to the line again. Two runs side by side give the same state hash
-on every frame.
+on every frame. In TourAIWin.pad the bike waits at the start until the AI
+racers are through, then rides its lap past them to the line: the race
+ends with the AI racers in places 1 to 3 at their times and the bike
+fourth, and the result window shows the bike's place and time.
 
   ai_race_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -24,6 +27,8 @@ ZORVEX, SOURCE = sys.argv[1:3]
 CONTENT = os.path.join(SOURCE, "Content")
 PAD = os.path.join(CONTENT, "Host", "TourAIRace.pad")
 FRAMES = 3300
+WIN_PAD = os.path.join(CONTENT, "Host", "TourAIWin.pad")
+WIN_FRAMES = 2880
 TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 AI_RIDERS = (1, 2, 3)
 # A racer that rode on after its finish would be round again within a lap
@@ -46,14 +51,14 @@ def index_of(lines, pattern, start=0):
     return -1
 
 
-def start(top, name):
+def start(top, name, pad=PAD, frames=FRAMES):
     env = dict(os.environ)
     for variable in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS",
                      "ZORVEX_LOG", "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(variable, None)
     env["XDG_DATA_HOME"] = os.path.join(top, name)
     return subprocess.Popen([ZORVEX, "--content=" + CONTENT, "--mission=DemoRace", "--mission-type=12", "--laps=1",
-                             "--frames=%d" % FRAMES, "--pad-script=" + PAD, "--log=debug", "--state-hash"],
+                             "--frames=%d" % frames, "--pad-script=" + pad, "--log=debug", "--state-hash"],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env, errors="replace")
 
 
@@ -67,9 +72,23 @@ def finish(process):
     return process.returncode, log
 
 
-def judge(log):
+def log_lines(log):
     lines = [line for line in log.splitlines() if not line.startswith("state-hash ")]
-    tail = "\n".join(lines[-40:])
+    return lines, "\n".join(lines[-40:])
+
+
+def finishes(lines):
+    """{rider: (line index, place, time text)} of the racers through the line."""
+    finished = {}
+    for i, line in enumerate(lines):
+        m = re.match(r"^Race: player (\d) finished in place (\d) at ([0-9.]+) s$", line)
+        if m:
+            finished[int(m.group(1))] = (i, int(m.group(2)), m.group(3))
+    return finished
+
+
+def judge(log):
+    lines, tail = log_lines(log)
     for rider in AI_RIDERS:
         check(index_of(lines, r"^AI racer: player %d on " % rider) >= 0, "AI racer %d was not made\n%s" % (rider, tail))
     go = index_of(lines, r"^Race: go; 1 laps of 7 checkpoints")
@@ -91,11 +110,7 @@ def judge(log):
 
     # Every AI racer finishes, in places 1 to 3 by the order it crossed the
     # line; the bike is last and still racing.
-    finished = {}
-    for i, line in enumerate(lines):
-        m = re.match(r"^Race: player (\d) finished in place (\d) at ([0-9.]+) s$", line)
-        if m:
-            finished[int(m.group(1))] = (i, int(m.group(2)), m.group(3))
+    finished = finishes(lines)
     check(sorted(finished) == list(AI_RIDERS), "the racers through the line are %s, not the AI racers" % sorted(finished))
     order = sorted(finished, key=lambda rider: finished[rider][0])
     check([finished[rider][1] for rider in order] == [1, 2, 3], "the places are not the order of finishing: %s" %
@@ -126,14 +141,41 @@ def judge(log):
               (rider, lines[again] if again >= 0 else ""))
 
 
+def judge_win(log):
+    """The bike last over the line: the race ends with every racer's time."""
+    lines, tail = log_lines(log)
+    finished = finishes(lines)
+    check(sorted(finished) == [0] + list(AI_RIDERS), "not every racer finished: %s\n%s" % (sorted(finished), tail))
+    if 0 not in finished:
+        return
+    at, place, time = finished[0]
+    check(place == 4 and all(finished[rider][0] < at for rider in AI_RIDERS if rider in finished),
+          "the bike is not through last, in place 4: %s" % lines[at])
+    said = index_of(lines, r"^Race: every AI racer is through; standings:$")
+    check(0 <= said < at, "no standings once the AI racers were through, before the bike's finish")
+    order = sorted(AI_RIDERS, key=lambda rider: finished.get(rider, (at, 0, ""))[1])
+    wanted = ["Race: result %d: player %d, finished at %s s" % (finished[rider][1], rider, finished[rider][2])
+              for rider in order if rider in finished] + ["Race: result 4: player 0, finished at %s s" % time]
+    check(lines[at + 1:at + 5] == wanted, "the final standings are not every racer's time: %s" % lines[at + 1:at + 5])
+    ended = index_of(lines, r"^Race: finished$", at)
+    check(ended > at, "the race did not end with the bike's finish\n%s" % tail)
+    window = index_of(lines, r"^End of race: the result window, ", ended)
+    check(window > ended and lines[window] == "End of race: the result window, place 4, time %s s" % time,
+          "the result window does not show place 4 at %s s: %s" % (time, lines[window] if window >= 0 else None))
+    check(index_of(lines, r"^End of race: the result window closed$", window) > window,
+          "the result window did not close\n%s" % tail)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zorvex_ai_race_") as top:
         runs = [start(top, name) for name in ("first", "second")]
+        runs.append(start(top, "win", WIN_PAD, WIN_FRAMES))
         results = [finish(process) for process in runs]
     for code, log in results:
-        check(code == 0, "exit code %d\n%s" % (code, log[-3000:]))
+        check(code == 0, "exit code %d\n%s" % (code, "\n".join(log_lines(log)[0][-30:])))
     judge(results[0][1])
-    hashes = [[line for line in log.splitlines() if line.startswith("state-hash ")] for _, log in results]
+    judge_win(results[2][1])
+    hashes = [[line for line in log.splitlines() if line.startswith("state-hash ")] for _, log in results[:2]]
     check(len(hashes[0]) >= FRAMES, "%d state-hash lines for %d frames" % (len(hashes[0]), FRAMES))
     differ = next((i for i, (a, b) in enumerate(zip(*hashes)) if a != b), None)
     check(hashes[0] == hashes[1], "the two runs' state hashes differ, first at %s" %

@@ -206,6 +206,9 @@ Content/ by make_level_content.py (called from its main):
   Host/TourAIWin.pad    the same race with the bike waiting at the start
                         until the AI racers are through, then riding its
                         lap to the line: the race ends with their times
+  Host/TourAIPass.pad   the crash ride a second later: the bike passes the
+                        AI racers close at speed before the ramp and stops
+                        clear of their way
 """
 import make_level_content as level
 import make_model_content as models
@@ -2523,6 +2526,25 @@ def ai_win_pad():
             "# --pad-script=Content/Host/TourAIWin.pad).\n0.0 0 insert\n" + "".join(step + "\n" for step in steps))
 
 
+# The crash ride a second later: the bike sets off behind the AI racers,
+# cuts across to their line and passes them close at speed as they near the
+# ramp, so that they brake and pick a side; it stops beyond the landing
+# clear of their way.
+AI_PASS_DELAY = 1.0
+
+
+def ai_pass_pad():
+    steps = []
+    for line in AI_RACE_PAD.splitlines():
+        if not line.strip() or line.startswith("#") or line.endswith(" insert"):
+            continue
+        at, rest = line.split(" ", 1)
+        steps.append("%.2f %s" % (float(at) + AI_PASS_DELAY, rest))
+    return ("# The bike passes the AI racers close (--mission=DemoRace --mission-type=12 --laps=1 --frames=1500\n"
+            "# --pad-script=Content/Host/TourAIPass.pad).\n0.0 0 insert\n" + "".join(step + "\n" for step in steps))
+
+
 def write_ai_race(write):
     write("Host/TourAIRace.pad", AI_RACE_PAD.encode("ascii"))
+    write("Host/TourAIPass.pad", ai_pass_pad().encode("ascii"))
     write("Host/TourAIWin.pad", ai_win_pad().encode("ascii"))

@@ -10,7 +10,9 @@ round to the line again. Two runs side by side give the same state hash
 on every frame. In TourAIWin.pad the bike waits at the start until the AI
 racers are through, then rides its lap past them to the line: the race
 ends with the AI racers in places 1 to 3 at their times and the bike
-fourth, and the result window shows the bike's place and time.
+fourth, and the result window shows the bike's place and time. In
+TourAIPass.pad the bike sets off late and passes AI racers close at speed
+before the ramp: nobody is thrown, and every racer rides on over the ramp.
 
   ai_race_outcomes.py ZORVEX SOURCE_DIR
 """
@@ -29,6 +31,8 @@ PAD = os.path.join(CONTENT, "Host", "TourAIRace.pad")
 FRAMES = 3300
 WIN_PAD = os.path.join(CONTENT, "Host", "TourAIWin.pad")
 WIN_FRAMES = 2880
+PASS_PAD = os.path.join(CONTENT, "Host", "TourAIPass.pad")
+PASS_FRAMES = 1500
 TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 AI_RIDERS = (1, 2, 3)
 # A racer that rode on after its finish would be round again within a lap
@@ -166,15 +170,33 @@ def judge_win(log):
           "the result window did not close\n%s" % tail)
 
 
+def judge_pass(log):
+    """The bike overtakes AI racers on the way to the ramp; nobody falls."""
+    lines, tail = log_lines(log)
+
+    def gate(rider, checkpoint):
+        return index_of(lines, r"^Race: player %d passed checkpoint %d on lap 1" % (rider, checkpoint))
+
+    check(all(gate(0, c) >= 0 for c in (1, 2, 3)), "the bike did not ride over the ramp\n%s" % tail)
+    passed = [rider for rider in AI_RIDERS if 0 <= gate(rider, 1) < gate(0, 1) and gate(0, 3) < gate(rider, 3)]
+    check(passed, "the bike, setting off late, passed no AI racer before the landing")
+    check(all(gate(rider, 4) > gate(rider, 3) >= 0 for rider in AI_RIDERS),
+          "not every AI racer rode on beyond the landing\n%s" % tail)
+    thrown = [line for line in lines if re.match(r"^Rider: player \d bails", line)]
+    check(not thrown, "riders fell as the bike passed: %s" % thrown)
+
+
 def main():
     with tempfile.TemporaryDirectory(prefix="zorvex_ai_race_") as top:
         runs = [start(top, name) for name in ("first", "second")]
         runs.append(start(top, "win", WIN_PAD, WIN_FRAMES))
+        runs.append(start(top, "pass", PASS_PAD, PASS_FRAMES))
         results = [finish(process) for process in runs]
     for code, log in results:
         check(code == 0, "exit code %d\n%s" % (code, "\n".join(log_lines(log)[0][-30:])))
     judge(results[0][1])
     judge_win(results[2][1])
+    judge_pass(results[3][1])
     hashes = [[line for line in log.splitlines() if line.startswith("state-hash ")] for _, log in results[:2]]
     check(len(hashes[0]) >= FRAMES, "%d state-hash lines for %d frames" % (len(hashes[0]), FRAMES))
     differ = next((i for i, (a, b) in enumerate(zip(*hashes)) if a != b), None)

@@ -197,6 +197,18 @@ Content/ by make_level_content.py (called from its main):
                         opens the task list, which scrolls to them and
                         opens the mission's brief
                         (--mission=TourObjectiveKinds --mission-type=1)
+  Host/TourAIRace.pad   the demo race of one lap: the bike stops on the
+                        racers' line beyond the ramp's landing, the leading
+                        AI racer lands into it and is respotted, and the
+                        three AI racers finish and stop while the bike's
+                        rider stays down (--mission=DemoRace
+                        --mission-type=12 --laps=1)
+  Host/TourAIWin.pad    the same race with the bike waiting at the start
+                        until the AI racers are through, then riding its
+                        lap to the line: the race ends with their times
+  Host/TourAIPass.pad   the crash ride a second later: the bike passes the
+                        AI racers close at speed before the ramp and stops
+                        clear of their way
 """
 import make_level_content as level
 import make_model_content as models
@@ -1718,6 +1730,8 @@ def main(write, checked_lua, run_tool, level_tool, content):
     # ---- The effects tours (fire laid, the replay's speeds) ----
     import make_fx_tour_content
     make_fx_tour_content.main(write, checked_lua)
+    # AI racers (a block of its own).
+    write_ai_race(write)
 
 
 # ---- A course read from its data file ----
@@ -2468,3 +2482,72 @@ SPILL_PAD = """\
 def write_spill(write, checked_lua):
     write(LEVEL + "/Scripts/TourSpill.luc", checked_lua(SPILL_SCRIPT, "TourSpill.luc"))
     write("Host/TourSpill.pad", SPILL_PAD.encode("ascii"))
+
+
+# ---- AI racers: one knocked down and respotted, all through and stopped ----
+
+# The demo race of one lap. At the go the bike jumps the ramp first, swings
+# onto the racers' line beyond the landing and brakes to a stop there; the
+# leading AI racer lands into it, both riders are thrown, and the AI racer
+# is respotted on its path while the others ride round the stopped bike.
+# The bike's rider stays down (no A after the bail), so the three AI racers
+# finish ahead of it, slow down and stop; the run goes on long enough that
+# a racer that never stopped would come round to the line again.
+AI_RACE_PAD = """\
+# AI racers through a crash to their finish (--mission=DemoRace --mission-type=12 --laps=1
+# --frames=3300 --pad-script=Content/Host/TourAIRace.pad).
+0.0 0 insert
+4.5 0 press A
+5.0 0 stick LX -32767
+5.42 0 stick LX 20000
+5.76 0 stick LX 0
+6.6 0 release A
+6.6 0 press B
+9.0 0 release B
+"""
+
+
+# The same race with the bike waiting at the start until the AI racers are
+# through: then it rides the demo race's first lap (its steps 24 s later)
+# past the stopped racers to the line, lets go, and a fresh A closes the
+# result window once it has been up a while.
+AI_WIN_DELAY = 24.0
+AI_WIN_LAP_END = 18.0
+
+
+def ai_win_pad():
+    steps = []
+    for line in level.DEMO_RACE_PAD.splitlines():
+        if not line.strip() or line.startswith("#") or line.endswith(" insert"):
+            continue
+        at, rest = line.split(" ", 1)
+        if float(at) < AI_WIN_LAP_END:
+            steps.append("%.1f %s" % (float(at) + AI_WIN_DELAY, rest))
+    end = AI_WIN_LAP_END + AI_WIN_DELAY
+    steps += ["%.1f 0 stick LX 0" % end, "%.1f 0 press A" % (end + 3.0), "%.1f 0 release A" % (end + 3.2)]
+    return ("# AI racers win the race (--mission=DemoRace --mission-type=12 --laps=1 --frames=2880\n"
+            "# --pad-script=Content/Host/TourAIWin.pad).\n0.0 0 insert\n" + "".join(step + "\n" for step in steps))
+
+
+# The crash ride a second later: the bike sets off behind the AI racers,
+# cuts across to their line and passes them close at speed as they near the
+# ramp, so that they brake and pick a side; it stops beyond the landing
+# clear of their way.
+AI_PASS_DELAY = 1.0
+
+
+def ai_pass_pad():
+    steps = []
+    for line in AI_RACE_PAD.splitlines():
+        if not line.strip() or line.startswith("#") or line.endswith(" insert"):
+            continue
+        at, rest = line.split(" ", 1)
+        steps.append("%.2f %s" % (float(at) + AI_PASS_DELAY, rest))
+    return ("# The bike passes the AI racers close (--mission=DemoRace --mission-type=12 --laps=1 --frames=1500\n"
+            "# --pad-script=Content/Host/TourAIPass.pad).\n0.0 0 insert\n" + "".join(step + "\n" for step in steps))
+
+
+def write_ai_race(write):
+    write("Host/TourAIRace.pad", AI_RACE_PAD.encode("ascii"))
+    write("Host/TourAIPass.pad", ai_pass_pad().encode("ascii"))
+    write("Host/TourAIWin.pad", ai_win_pad().encode("ascii"))

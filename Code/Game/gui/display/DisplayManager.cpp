@@ -379,7 +379,9 @@ cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* rec
     DebugPrintf("DisplayManager: no memory for the inspector row of '%s'\n", name != nullptr ? name : id);
     return nullptr;
   }
-  return mpDebugPage->AddChild(row, 0) ? row : nullptr;
+  if (!mpDebugPage->AddChild(row, 0)) return nullptr;
+  DebugTrace("Inspector: '%s' listed on the debug page\n", name != nullptr ? name : "");
+  return row;
 }
 
 void DisplayManager::CloseDebugPage(const void* record) {

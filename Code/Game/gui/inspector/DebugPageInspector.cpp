@@ -37,7 +37,10 @@ class DebugPageInspector final : public DebugInspector {
     char id[DisplayManager::kDebugPageIDBytes];
     DisplayManager::FormatDebugPageID(record, id);
     if (cDisplayObject* row = pages.FindByID(id, false)) {
-      if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) objectRow->Detach();
+      if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) {
+        DebugTrace("Inspector: '%s' taken off the debug page\n", objectRow->mRecordName.Text());
+        objectRow->Detach();
+      }
       pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, row);
     }
   }

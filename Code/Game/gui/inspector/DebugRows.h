@@ -61,6 +61,8 @@ class DebugObjectRow : public DebugRow {
   DebugFieldReader mpReader;
   void* mpObject;
   char mText[kValueBytes] = {};
+  // The name the object was registered under (for the trace).
+  cGenString mRecordName;
 };
 
 // A row whose value is edited: Select starts editing, Cancel stops it, and

@@ -11,9 +11,7 @@ steps, in order.
 
 The run must end with exit code 0, print no error line, give the
 --state-hash lines of its record (tests/main/records/tour_inspector.hash)
-and draw its frames as the committed ones (tests/main/golden/tour_<frame>.tga)
-but for the band where the nested page's caption writes the camera's address,
-which moves from run to run.
+and draw its frames as the committed ones (tests/main/golden/tour_<frame>.tga).
 
   inspector_tour_outcomes.py ZORVEX SOURCE_DIR [--remake]
 
@@ -41,9 +39,6 @@ FRAMES = 600
 # Frame: name. Fog switched off on the Fog row; the page in Size mode, moved
 # and sized.
 SHOTS = {330: "inspector_fog_off", 480: "inspector_size"}
-# The caption's address ("RenderCamera AT 0x..."), in pixels from the
-# top left: x from, x to, y from, y to.
-ADDRESS_BAND = (240, 420, 34, 54)
 
 NUMBER = r"-?[0-9]+\.[0-9]{3}"
 # Every inspector line of the run, in order: pad 1's steps and nothing else.
@@ -91,23 +86,6 @@ def environment(user_data):
         env.pop(name, None)
     env["XDG_DATA_HOME"] = user_data
     return env
-
-
-def compare_outside_address(golden, made, frame, name):
-    """As ride_frames.compare_frame, the address band left out."""
-    if not os.path.exists(golden):
-        check(False, "frame %d: no committed %s (make it with --remake)" % (frame, golden))
-        return
-    w1, h1, a = ride_frames.targa_pixels(made)
-    w2, h2, b = ride_frames.targa_pixels(golden)
-    if (w1, h1) != (w2, h2):
-        check(False, "frame %d (%s): %dx%d, the committed frame is %dx%d" % (frame, name, w1, h1, w2, h2))
-        return
-    x0, x1, y0, y1 = ADDRESS_BAND
-    # The frames are stored bottom row first.
-    wrong = sum(1 for i, (p, q) in enumerate(zip(a, b))
-                if p != q and not (x0 <= i % w1 <= x1 and y0 <= h1 - 1 - i // w1 <= y1))
-    check(wrong == 0, "frame %d (%s): %d of %d pixels differ from %s" % (frame, name, wrong, len(a), golden))
 
 
 def main():
@@ -164,10 +142,8 @@ def main():
             golden = os.path.join(GOLDEN, "tour_%s.tga" % name)
             if not os.path.exists(files[frame]):
                 check(False, "no screenshot of frame %d" % frame)
-            elif REMAKE:
-                ride_frames.compare_frame(check, golden, files[frame], frame, name, True, SOURCE)
             else:
-                compare_outside_address(golden, files[frame], frame, name)
+                ride_frames.compare_frame(check, golden, files[frame], frame, name, REMAKE, SOURCE)
     finally:
         shutil.rmtree(top)
     for failure in failures:

@@ -374,7 +374,7 @@ cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* rec
   char id[kDebugPageIDBytes];
   FormatDebugPageID(record, id);
   if (cDisplayObject* found = mpDebugPage->mChildList.FindByID(id, true)) return found;
-  cDisplayObject* row = GetDebugInspector().MakeRecordRow(reader, record, name);
+  cDisplayObject* row = GetDebugInspector().MakeRecordRow(reader, record, name, ++mDebugRecordsListed);
   if (row == nullptr) {
     DebugPrintf("DisplayManager: no memory for the inspector row of '%s'\n", name != nullptr ? name : id);
     return nullptr;

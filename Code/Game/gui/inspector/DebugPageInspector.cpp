@@ -17,8 +17,9 @@ class DebugPageInspector final : public DebugInspector {
 
   DebugPage* AsDebugPage(cDisplayObject* rootPage) const override { return static_cast<DebugPage*>(rootPage); }
 
-  cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name) const override {
-    return new (std::nothrow) DebugObjectRow(reader, record, name);
+  cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name,
+                                uint32_t number) const override {
+    return new (std::nothrow) DebugObjectRow(reader, record, name, number);
   }
 
   void CloseRecord(cDisplayObject* rootPage, const void* record) const override {

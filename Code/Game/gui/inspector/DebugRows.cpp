@@ -57,16 +57,16 @@ DebugRow::DebugRow(const char* id, const char* name, uint32_t* highlight)
   mpNameLabel = AddLabel(this, cRect(-0.99f, -0.95f, 1.0f, 1.9f), "ID_DEBUG_NAME", mName.Text(), 0x30);
 }
 
-DebugObjectRow::DebugObjectRow(DebugFieldReader reader, void* object, const char* name)
+DebugObjectRow::DebugObjectRow(DebugFieldReader reader, void* object, const char* name, uint32_t number)
     : DebugRow(nullptr, nullptr, nullptr), mpReader(reader), mpObject(object) {
   char id[DisplayManager::kDebugPageIDBytes];
   DisplayManager::FormatDebugPageID(object, id);
   SetID(id);
   mRecordName.Assign(name != nullptr ? name : "");
   if (name != nullptr && name[0] != 0) {
-    strnformat(mText, kValueBytes, "%s AT 0x%s", name, id);
+    strnformat(mText, kValueBytes, "%s AT 0x%X", name, number);
   } else {
-    strnformat(mText, kValueBytes, "0x%s", id);
+    strnformat(mText, kValueBytes, "0x%X", number);
   }
   if (mpNameLabel != nullptr) mpNameLabel->SetText(mText);
 }

@@ -20,6 +20,7 @@
 
 #include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostInspector.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostWindow.h"
 #include "Code/Main/RideReport.h"
@@ -604,6 +605,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     if (HostWindowCloseRequested() || limit) GameStateMachine::RequestState(nullptr);
     ChooseStartPad();
     GameStateMachine::Tick();
+    StepHostInspector();
     CheckMissionFailure();
     EndHostLoopTurn();
     // The turn that only runs the last state's Exit is no frame, nor one

@@ -58,7 +58,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--laps=N",
                                          "--minutes=N",
                                          "--progress",
-                                         "--credits"};
+                                         "--credits",
+                                         "--inspector"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -216,6 +217,10 @@ constexpr const char kUsage[] =
     "                     with a message\n"
     "  --credits          roll the credits at once, as the front end's credits\n"
     "                     state starts them, then go on to the main menu\n"
+    "  --inspector        a development aid: once a level is in play, list the\n"
+    "                     shown view's camera on the debug inspector page and show\n"
+    "                     the page; the second pad (port 1) browses and edits it\n"
+    "                     (editing only in builds with the inspector option)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -391,6 +396,8 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
     } else if (std::strcmp(word, "--credits") == 0) {
       out->mbCredits = true;
       out->mbSkipMenus = true;
+    } else if (std::strcmp(word, "--inspector") == 0) {
+      out->mbInspector = true;
     } else if (std::strcmp(word, kDevMenuOption) == 0) {
       out->mbDevMenu = true;
     } else if (std::strcmp(word, "--window") == 0) {

@@ -6,7 +6,7 @@
 // "--scale=N", "--window-capture=FILE", "--log=LEVEL", "--frames=N",
 // "--pad-script=FILE", "--frontend-state=NAME", "--state-hash", "--frame-timing",
 // "--screenshot-at=N,FILE", "--skip-menus", "--heap-trace=FILE", "--players=N",
-// "--mission=NAME", "--mission-type=N" and "--laps=N". Any other word
+// "--mission=NAME", "--mission-type=N", "--laps=N" and "--inspector". Any other word
 // starting with "--" is refused, naming the nearest host option; every other
 // word goes to the game, whose parse ignores what it does not know (and the
 // start-up log names it). Main thread, once at start-up.
@@ -64,8 +64,9 @@ struct HostOptions {
   const char* mpMission = nullptr;
   int32_t mMissionType = 0;
   int32_t mLaps = 0;
-  int32_t mMinutes = 0;    // --minutes=N; 0: not given
-  bool mbCredits = false;  // --credits (implies --skip-menus)
+  int32_t mMinutes = 0;      // --minutes=N; 0: not given
+  bool mbCredits = false;    // --credits (implies --skip-menus)
+  bool mbInspector = false;  // --inspector
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

@@ -22,6 +22,7 @@
 #include "Code/Main/GameMain.h"
 #include "Code/Main/HostCaptures.h"
 #include "Code/Main/HostExit.h"
+#include "Code/Main/HostInspector.h"
 #include "Code/Main/HostLog.h"
 #include "Code/Main/HostLoop.h"
 #include "Code/Main/HostOptions.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   SetHostMission(sOptions.mpMission, sOptions.mMissionType, sOptions.mLaps);
   SetHostMinutes(sOptions.mMinutes);
   SetHostCredits(sOptions.mbCredits);
+  SetHostInspector(sOptions.mbInspector);
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);

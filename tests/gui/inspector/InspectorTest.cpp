@@ -111,7 +111,9 @@ TEST_F(InspectorTest, ASecondRegistrationKeepsOneRowNamedByTheWholeAddress) {
   char id[DisplayManager::kDebugPageIDBytes];
   DisplayManager::FormatDebugPageID(&record, id);
   EXPECT_STREQ(row->GetID(), id);
-  EXPECT_EQ(std::string(static_cast<DebugObjectRow*>(row)->GetText()), std::string("Record AT 0x") + id);
+  // The text shows the listing number, not the address: frames stay the same
+  // from run to run.
+  EXPECT_STREQ(static_cast<DebugObjectRow*>(row)->GetText(), "Record AT 0x1");
   mManager->CloseDebugPage(&record);
   Frames(30);
   EXPECT_EQ(Rows(mPage), 0u);

@@ -22,8 +22,10 @@ class DebugInspector {
   virtual cDisplayObject* MakeRootPage(const char* caption, const void* owner) const = 0;
   // The root page as the inspector's page (null for null).
   virtual DebugPage* AsDebugPage(cDisplayObject* rootPage) const = 0;
-  // A new row for the record, listed under name; null when memory runs out.
-  virtual cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name) const = 0;
+  // A new row for the record, listed under name as the number-th record;
+  // null when memory runs out.
+  virtual cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name,
+                                        uint32_t number) const = 0;
   // Every page opened on the record's fields and then the record's own row
   // let go of the record and are removed (mode 0) from the root page.
   virtual void CloseRecord(cDisplayObject* rootPage, const void* record) const = 0;

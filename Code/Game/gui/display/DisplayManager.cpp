@@ -374,12 +374,14 @@ cDisplayObject* DisplayManager::ShowDebugPage(DebugFieldReader reader, void* rec
   char id[kDebugPageIDBytes];
   FormatDebugPageID(record, id);
   if (cDisplayObject* found = mpDebugPage->mChildList.FindByID(id, true)) return found;
-  cDisplayObject* row = GetDebugInspector().MakeRecordRow(reader, record, name);
+  cDisplayObject* row = GetDebugInspector().MakeRecordRow(reader, record, name, ++mDebugRecordsListed);
   if (row == nullptr) {
     DebugPrintf("DisplayManager: no memory for the inspector row of '%s'\n", name != nullptr ? name : id);
     return nullptr;
   }
-  return mpDebugPage->AddChild(row, 0) ? row : nullptr;
+  if (!mpDebugPage->AddChild(row, 0)) return nullptr;
+  DebugTrace("Inspector: '%s' listed on the debug page\n", name != nullptr ? name : "");
+  return row;
 }
 
 void DisplayManager::CloseDebugPage(const void* record) {

@@ -162,6 +162,8 @@ class DisplayManager {
   RenderCamera mCamera;
   cDisplayContext mRootContext;
   cDisplayObject* mpDebugPage = nullptr;
+  // Records listed on the debug page so far: the number a row shows.
+  uint32_t mDebugRecordsListed = 0;
   cTopLevelPage* mpDebugLayer = nullptr;
   cDisplayObjectList* mpRootList = nullptr;
   cDSUnsafeRegion* mpUnsafeRegion = nullptr;

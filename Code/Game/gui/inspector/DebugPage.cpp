@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "gui/display/Display.h"
 #include "gui/inspector/DebugRows.h"
 #include "gui/strategies/Strategies.h"
@@ -140,6 +141,7 @@ void DebugPage::Render(const cDisplayContext& context) {
 // ---- Input ---------------------------------------------------------------------------------------------
 
 void DebugPage::Close() {
+  DebugTrace("Inspector: the %s page closed\n", mpOwner == nullptr ? "nested" : "root");
   if (mpOwner == nullptr) {
     if (mpParentList != nullptr) mpParentList->RemoveChild(cDisplayObjectList::kRemoveDestroy, this);
   } else {
@@ -158,8 +160,14 @@ bool DebugPage::HandleInput(const InputEvent& event) {
   }
   if (event.mTriggered == 0) return false;
   switch (event.mAction) {
-    case kActionCircleRed: mMode = (mMode + 1) % kModeCount; return true;
-    case kActionSelect: mMode = kModeDebug; return true;
+    case kActionCircleRed:
+      mMode = (mMode + 1) % kModeCount;
+      DebugTrace("Inspector: the page in %s mode\n", kModeNames[mMode].mpText);
+      return true;
+    case kActionSelect:
+      mMode = kModeDebug;
+      DebugTrace("Inspector: the page in Debug mode\n");
+      return true;
     case kActionCancel: Close(); return true;
     default: break;
   }
@@ -172,8 +180,10 @@ bool DebugPage::HandleInput(const InputEvent& event) {
   const float right = action == kActionRight ? amount : action == kActionLeft ? -amount : 0.0f;
   if (mMode == kModeMove) {
     SetPosition(mRect.x + right, mRect.y + up);
+    DebugTrace("Inspector: the page moved to (%.3f, %.3f)\n", double(mRect.x), double(mRect.y));
   } else {
     SetSize(mRect.w + right, mRect.h + up);
+    DebugTrace("Inspector: the page sized to (%.3f, %.3f)\n", double(mRect.w), double(mRect.h));
   }
   return true;
 }

@@ -17,8 +17,9 @@ class DebugPageInspector final : public DebugInspector {
 
   DebugPage* AsDebugPage(cDisplayObject* rootPage) const override { return static_cast<DebugPage*>(rootPage); }
 
-  cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name) const override {
-    return new (std::nothrow) DebugObjectRow(reader, record, name);
+  cDisplayObject* MakeRecordRow(DebugFieldReader reader, void* record, const char* name,
+                                uint32_t number) const override {
+    return new (std::nothrow) DebugObjectRow(reader, record, name, number);
   }
 
   void CloseRecord(cDisplayObject* rootPage, const void* record) const override {
@@ -37,7 +38,10 @@ class DebugPageInspector final : public DebugInspector {
     char id[DisplayManager::kDebugPageIDBytes];
     DisplayManager::FormatDebugPageID(record, id);
     if (cDisplayObject* row = pages.FindByID(id, false)) {
-      if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) objectRow->Detach();
+      if (DebugObjectRow* objectRow = dynamic_cast<DebugObjectRow*>(row)) {
+        DebugTrace("Inspector: '%s' taken off the debug page\n", objectRow->mRecordName.Text());
+        objectRow->Detach();
+      }
       pages.RemoveChild(cDisplayObjectList::kRemoveDestroy, row);
     }
   }

@@ -57,15 +57,16 @@ DebugRow::DebugRow(const char* id, const char* name, uint32_t* highlight)
   mpNameLabel = AddLabel(this, cRect(-0.99f, -0.95f, 1.0f, 1.9f), "ID_DEBUG_NAME", mName.Text(), 0x30);
 }
 
-DebugObjectRow::DebugObjectRow(DebugFieldReader reader, void* object, const char* name)
+DebugObjectRow::DebugObjectRow(DebugFieldReader reader, void* object, const char* name, uint32_t number)
     : DebugRow(nullptr, nullptr, nullptr), mpReader(reader), mpObject(object) {
   char id[DisplayManager::kDebugPageIDBytes];
   DisplayManager::FormatDebugPageID(object, id);
   SetID(id);
+  mRecordName.Assign(name != nullptr ? name : "");
   if (name != nullptr && name[0] != 0) {
-    strnformat(mText, kValueBytes, "%s AT 0x%s", name, id);
+    strnformat(mText, kValueBytes, "%s AT 0x%X", name, number);
   } else {
-    strnformat(mText, kValueBytes, "0x%s", id);
+    strnformat(mText, kValueBytes, "0x%X", number);
   }
   if (mpNameLabel != nullptr) mpNameLabel->SetText(mText);
 }
@@ -97,6 +98,11 @@ bool DebugObjectRow::HandleInput(const InputEvent& event) {
       serialiser.Open();
       mpReader(mpObject, &serialiser);
       serialiser.Close();
+      uint32_t rows = 0;
+      for (cDisplayObject* c = page->mChildList.GetFirst(); c != nullptr; c = page->mChildList.GetNext(c)) {
+        if (DebugPage::IsRow(c)) ++rows;
+      }
+      DebugTrace("Inspector: the fields of '%s' opened: %u rows\n", mRecordName.Text(), unsigned(rows));
       return true;
     }
     case kActionDown:
@@ -119,10 +125,12 @@ bool DebugValueRow::HandleInput(const InputEvent& event) {
   if (event.mTriggered == 0) return false;
   if (event.mAction == kActionSelect && mEditing == 0) {
     mEditing = 1;
+    DebugTrace("Inspector: editing '%s'\n", mName.Text());
     return true;
   }
   if (event.mAction == kActionCancel && mEditing != 0) {
     mEditing = 0;
+    DebugTrace("Inspector: '%s' left\n", mName.Text());
     return true;
   }
   if (mEditing == 0) return false;
@@ -130,6 +138,10 @@ bool DebugValueRow::HandleInput(const InputEvent& event) {
   uint32_t value = 0;
   const void* address = nullptr;
   if (!Change(event, &changed, &value, &address)) return false;
+  if (changed) {
+    FormatValue();
+    DebugTrace("Inspector: '%s' set to %s\n", mName.Text(), mValueText);
+  }
   cDisplayObject* parent = OwnerOf(this);
   if (changed && parent != nullptr) {
     // The sender text must outlive the message, which may delete this row.

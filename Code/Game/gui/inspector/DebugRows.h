@@ -46,10 +46,12 @@ class DebugRow : public cDisplayObject {
   cGenString mName;
 };
 
-// A registered object. Its id is the object's address ("%X").
+// A registered object. Its id is the object's address ("%X"); its text shows
+// the record's listing number in the address's place, so that a run draws
+// the same pixels whatever the addresses are.
 class DebugObjectRow : public DebugRow {
  public:
-  DebugObjectRow(DebugFieldReader reader, void* object, const char* name);
+  DebugObjectRow(DebugFieldReader reader, void* object, const char* name, uint32_t number);
 
   // Select opens a page of the object's fields; Up and Down move the focus.
   bool HandleInput(const InputEvent& event) override;
@@ -61,6 +63,8 @@ class DebugObjectRow : public DebugRow {
   DebugFieldReader mpReader;
   void* mpObject;
   char mText[kValueBytes] = {};
+  // The name the object was registered under (for the trace).
+  cGenString mRecordName;
 };
 
 // A row whose value is edited: Select starts editing, Cancel stops it, and

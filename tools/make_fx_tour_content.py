@@ -16,6 +16,11 @@ make_play_tour_content.py (called at the end of its main):
                         and the trike side by side light the super nitro on
                         dry tanks: their wheels lay fire (--players=2
                         --mission=TourFireKinds)
+  Levels/Demo/Scripts/TourTurbo.luc, Host/TourTurbo.pad   the waiting bike
+                        looks out from the rider's eye, which the level's
+                        camera timer leaves and takes up again; then it
+                        rides off and lights the nitro with no stance held:
+                        the rider leans into the turbo (--mission=TourTurbo)
 """
 import make_level_content as level
 
@@ -101,6 +106,7 @@ def main(write, checked_lua):
     write(LEVEL + "/Scripts/TourFire.luc", checked_lua(FIRE_SCRIPT, "TourFire.luc"))
     write("Host/TourFire.pad", FIRE_PAD.encode("ascii"))
     write_fire_kinds(write, checked_lua)
+    write_turbo(write, checked_lua)
 
 
 # ---- Fire laid by the ATV and the trike ----
@@ -140,3 +146,39 @@ def write_fire_kinds(write, checked_lua):
     script = FIRE_KINDS_SCRIPT % make_kinds_content.engine_setup(["ATV", "Trike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourFireKinds.luc", checked_lua(script, "TourFireKinds.luc"))
     write("Host/TourFireKinds.pad", FIRE_KINDS_PAD.encode("ascii"))
+
+
+# ---- The turbo lean: the nitro lit from a plain ride ----
+# (Host/TourTurbo.pad, Levels/Demo/Scripts/TourTurbo.luc; --mission=TourTurbo)
+
+# The dirt bike on the piles lane, nothing in its way. Standing, the right
+# stick's press shows the rider's eye, which the level's camera timer
+# (scripts/levels/Demo/EyeTimer.lua) leaves for the free camera and takes
+# up again. Then it rides off with the weight forward, and once the rider
+# has left the idle it lights the nitro with no stance held: the rider
+# leans into the turbo rather than out of a boost.
+TURBO_SCRIPT = """\
+-- The turbo lean (--mission=TourTurbo, Content/Host/TourTurbo.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/EyeTimer", 0, 0, 0)
+print("Tour turbo: the bike waits on the lane")
+""" % FIRE_X
+TURBO_STEPS = [(1.0, "press RTHUMB"), (1.1, "release RTHUMB"), (5.0, "stick LY 16000"), (5.0, "press A"),
+               (8.0, "press RTRIGGER"), (9.5, "release RTRIGGER"), (10.0, "release A"), (10.0, "stick LY 0")]
+TURBO_PAD = "# The turbo lean (--mission=TourTurbo --frames=720 --pad-script=Content/Host/TourTurbo.pad).\n" \
+            "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in TURBO_STEPS)
+
+
+def write_turbo(write, checked_lua):
+    write(LEVEL + "/Scripts/TourTurbo.luc", checked_lua(TURBO_SCRIPT, "TourTurbo.luc"))
+    write("Host/TourTurbo.pad", TURBO_PAD.encode("ascii"))

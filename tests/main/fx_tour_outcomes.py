@@ -19,6 +19,12 @@ controls as a player meets them, run side by side:
   side by side run their tanks dry on the nitro after the countdown's go
   and light the super nitro: the wheels of both lay fire, the trike's view
   showing the ATV's flames beside it.
+- turbo (--mission=TourTurbo): the waiting dirt bike's rider looks out from
+  his own eyes (the right stick's press); the level's camera timer shows
+  the free camera and then the follow camera again, which leave and take up
+  the rider's eye. The bike then rides off with the weight forward and,
+  past the idle, lights the nitro with no stance held: the rider leans
+  into the turbo.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -57,6 +63,7 @@ RUNS = [
     ("fire", "TourFire", "TourFire", [], 1500,
      {100: "fire_lamp_off", 200: "fire_lamps", 900: "fire_replay"}),
     ("fire_kinds", "TourFireKinds", "TourFireKinds", ["--players=2"], 720, {600: "fire_kinds"}),
+    ("turbo", "TourTurbo", "TourTurbo", [], 720, {240: "turbo_eye", 560: "turbo_lean"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -70,6 +77,10 @@ EXPECTED = {
     "fire_kinds": ["Tour fire kinds: the ATV and the trike started", "Sound: the nitro engages at",
                    "Vehicle effects: the 'QuadDemo' wheels may lay fire",
                    "Vehicle effects: the 'Trike' wheels may lay fire", "Fire strips: ring ", "Shutdown: done"],
+    "turbo": ["Tour turbo: the bike waits on the lane", "cFollowCameraGroup: camera 1 shown (was 0)",
+              "Rider-eye camera: left", "EyeTimer: the free camera, type 1", "Rider-eye camera: taken up",
+              "EyeTimer: the follow camera again, type 0", "cFollowCameraGroup: camera 0 shown (was 1)",
+              "Rider anim: stance turbo (dirt bike tweaks)", "Sound: the nitro engages at", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

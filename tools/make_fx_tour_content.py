@@ -21,6 +21,9 @@ make_play_tour_content.py (called at the end of its main):
                         camera timer leaves and takes up again; then it
                         rides off and lights the nitro with no stance held:
                         the rider leans into the turbo (--mission=TourTurbo)
+  Levels/Demo/Scripts/TourQuadPipe.luc, Host/TourQuadPipe.pad   the ATV
+                        rides up the quarter pipe and leaves its face
+                        climbing, held to the wall (--mission=TourQuadPipe)
 """
 import make_level_content as level
 
@@ -107,6 +110,7 @@ def main(write, checked_lua):
     write("Host/TourFire.pad", FIRE_PAD.encode("ascii"))
     write_fire_kinds(write, checked_lua)
     write_turbo(write, checked_lua)
+    write_quad_pipe(write, checked_lua)
 
 
 # ---- Fire laid by the ATV and the trike ----
@@ -182,3 +186,39 @@ TURBO_PAD = "# The turbo lean (--mission=TourTurbo --frames=720 --pad-script=Con
 def write_turbo(write, checked_lua):
     write(LEVEL + "/Scripts/TourTurbo.luc", checked_lua(TURBO_SCRIPT, "TourTurbo.luc"))
     write("Host/TourTurbo.pad", TURBO_PAD.encode("ascii"))
+
+
+# ---- The ATV up the quarter pipe ----
+# (Host/TourQuadPipe.pad, Levels/Demo/Scripts/TourQuadPipe.luc; --mission=TourQuadPipe)
+
+# The ATV beside the high ramp, on the lane clear of the ramps and the rail
+# up to the quarter pipe at the far end: on the throttle and the nitro it
+# rides up the pipe's face and leaves it climbing, held to the wall.
+QUAD_PIPE_START = (20.0, 0.0, 20.0)
+QUAD_PIPE_SCRIPT = """\
+-- The ATV up the quarter pipe (--mission=TourQuadPipe, Content/Host/TourQuadPipe.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%s
+AssignATV("QX_ATV_1", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour quad pipe: the ATV faces the quarter pipe")
+"""
+QUAD_PIPE_STEPS = [(5.0, "press A"), (8.0, "press RTRIGGER"), (10.0, "release RTRIGGER"), (14.0, "release A")]
+QUAD_PIPE_PAD = "# The ATV up the quarter pipe (--mission=TourQuadPipe --frames=1000\n" \
+                "# --pad-script=Content/Host/TourQuadPipe.pad).\n0.0 0 insert\n" + \
+                "".join("%.2f 0 %s\n" % step for step in QUAD_PIPE_STEPS)
+
+
+def write_quad_pipe(write, checked_lua):
+    import make_kinds_content
+    script = QUAD_PIPE_SCRIPT % ((make_kinds_content.engine_setup(["ATV"]).rstrip("\n"),) + QUAD_PIPE_START)
+    write(LEVEL + "/Scripts/TourQuadPipe.luc", checked_lua(script, "TourQuadPipe.luc"))
+    write("Host/TourQuadPipe.pad", QUAD_PIPE_PAD.encode("ascii"))

@@ -25,6 +25,8 @@ controls as a player meets them, run side by side:
   the rider's eye. The bike then rides off with the weight forward and,
   past the idle, lights the nitro with no stance held: the rider leans
   into the turbo.
+- quad_pipe (--mission=TourQuadPipe): the ATV rides up the quarter pipe on
+  the throttle and the nitro and leaves its face climbing, held to the wall.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -64,6 +66,7 @@ RUNS = [
      {100: "fire_lamp_off", 200: "fire_lamps", 900: "fire_replay"}),
     ("fire_kinds", "TourFireKinds", "TourFireKinds", ["--players=2"], 720, {600: "fire_kinds"}),
     ("turbo", "TourTurbo", "TourTurbo", [], 720, {240: "turbo_eye", 560: "turbo_lean"}),
+    ("quad_pipe", "TourQuadPipe", "TourQuadPipe", [], 1000, {925: "quad_pipe"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -81,6 +84,8 @@ EXPECTED = {
               "Rider-eye camera: left", "EyeTimer: the free camera, type 1", "Rider-eye camera: taken up",
               "EyeTimer: the follow camera again, type 0", "cFollowCameraGroup: camera 0 shown (was 1)",
               "Rider anim: stance turbo (dirt bike tweaks)", "Sound: the nitro engages at", "Shutdown: done"],
+    "quad_pipe": ["Tour quad pipe: the ATV faces the quarter pipe",
+                  "Four-wheel ride: off a steep face climbing at", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

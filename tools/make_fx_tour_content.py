@@ -24,6 +24,9 @@ make_play_tour_content.py (called at the end of its main):
   Levels/Demo/Scripts/TourQuadPipe.luc, Host/TourQuadPipe.pad   the ATV
                         rides up the quarter pipe and leaves its face
                         climbing, held to the wall (--mission=TourQuadPipe)
+  Levels/Demo/Scripts/TourCarHit.luc, Host/TourCarHit.pad   the bike ridden
+                        flat out along the traffic road into the car that
+                        stops before it (--mission=TourCarHit)
 """
 import make_level_content as level
 
@@ -111,6 +114,7 @@ def main(write, checked_lua):
     write_fire_kinds(write, checked_lua)
     write_turbo(write, checked_lua)
     write_quad_pipe(write, checked_lua)
+    write_car_hit(write, checked_lua)
 
 
 # ---- Fire laid by the ATV and the trike ----
@@ -222,3 +226,35 @@ def write_quad_pipe(write, checked_lua):
     script = QUAD_PIPE_SCRIPT % ((make_kinds_content.engine_setup(["ATV"]).rstrip("\n"),) + QUAD_PIPE_START)
     write(LEVEL + "/Scripts/TourQuadPipe.luc", checked_lua(script, "TourQuadPipe.luc"))
     write("Host/TourQuadPipe.pad", QUAD_PIPE_PAD.encode("ascii"))
+
+
+# ---- The bike into a traffic car ----
+# (Host/TourCarHit.pad, Levels/Demo/Scripts/TourCarHit.luc; --mission=TourCarHit)
+
+# The dirt bike on the level's traffic road (x 70), ridden flat out along it
+# into the car that stops before it: a hit at speed.
+CAR_HIT_START = (70.0, -8.0, 0.0)
+CAR_HIT_SCRIPT = """\
+-- The bike into a traffic car (--mission=TourCarHit, Content/Host/TourCarHit.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour car hit: the bike on the traffic road")
+""" % CAR_HIT_START
+CAR_HIT_STEPS = [(1.0, "stick LY 16000"), (1.0, "press A"), (4.0, "release A"), (4.0, "stick LY 0")]
+CAR_HIT_PAD = "# The bike into a traffic car (--mission=TourCarHit --frames=300\n" \
+              "# --pad-script=Content/Host/TourCarHit.pad).\n0.0 0 insert\n" + \
+              "".join("%.2f 0 %s\n" % step for step in CAR_HIT_STEPS)
+
+
+def write_car_hit(write, checked_lua):
+    write(LEVEL + "/Scripts/TourCarHit.luc", checked_lua(CAR_HIT_SCRIPT, "TourCarHit.luc"))
+    write("Host/TourCarHit.pad", CAR_HIT_PAD.encode("ascii"))

@@ -27,6 +27,8 @@ controls as a player meets them, run side by side:
   into the turbo.
 - quad_pipe (--mission=TourQuadPipe): the ATV rides up the quarter pipe on
   the throttle and the nitro and leaves its face climbing, held to the wall.
+- car_hit (--mission=TourCarHit): the bike ridden flat out along the traffic
+  road into the car that stops before it: the hit counts at its speed.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -67,6 +69,7 @@ RUNS = [
     ("fire_kinds", "TourFireKinds", "TourFireKinds", ["--players=2"], 720, {600: "fire_kinds"}),
     ("turbo", "TourTurbo", "TourTurbo", [], 720, {240: "turbo_eye", 560: "turbo_lean"}),
     ("quad_pipe", "TourQuadPipe", "TourQuadPipe", [], 1000, {925: "quad_pipe"}),
+    ("car_hit", "TourCarHit", "TourCarHit", [], 300, {140: "car_hit"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -86,6 +89,9 @@ EXPECTED = {
               "Rider anim: stance turbo (dirt bike tweaks)", "Sound: the nitro engages at", "Shutdown: done"],
     "quad_pipe": ["Tour quad pipe: the ATV faces the quarter pipe",
                   "Four-wheel ride: off a steep face climbing at", "Shutdown: done"],
+    "car_hit": ["Tour car hit: the bike on the traffic road", "AI traffic: car 2 stops before player 0",
+                "AI traffic: player 0 hits a car at 19.6 m/s", "AI traffic: car 2 hit at",
+                "Rider: player 0 bails", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

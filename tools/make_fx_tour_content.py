@@ -16,9 +16,10 @@ make_play_tour_content.py (called at the end of its main):
                         and the trike side by side light the super nitro on
                         dry tanks: their wheels lay fire (--players=2
                         --mission=TourFireKinds)
-  Levels/Demo/Scripts/TourTurbo.luc, Host/TourTurbo.pad   the waiting bike
-                        looks out from the rider's eye, which the level's
-                        camera timer leaves and takes up again; then it
+  Levels/Demo/Scripts/TourTurbo.luc, Host/TourTurbo.pad   the waiting bike,
+                        beside two rows of see-through boards, looks out
+                        from the rider's eye, which the level's camera
+                        timer leaves and takes up again; then it
                         rides off and lights the nitro with no stance held:
                         the rider leans into the turbo (--mission=TourTurbo)
   Levels/Demo/Scripts/TourQuadPipe.luc, Host/TourQuadPipe.pad   the ATV
@@ -165,6 +166,9 @@ def write_fire_kinds(write, checked_lua):
 # up again. Then it rides off with the weight forward, and once the rider
 # has left the idle it lights the nitro with no stance held: the rider
 # leans into the turbo rather than out of a boost.
+# Two rows of the Targa tour's boards right of the lane, one behind the
+# other: their see-through boards are drawn back to front.
+TURBO_BOARDS = ((FIRE_X + 8.0, level.demo_world.FLOOR_Y, 0.0), (FIRE_X + 8.0, level.demo_world.FLOOR_Y, 10.0))
 TURBO_SCRIPT = """\
 -- The turbo lean (--mission=TourTurbo, Content/Host/TourTurbo.pad).
 StartLoadingScreen("gui/loading_demo", 0)
@@ -179,8 +183,10 @@ SetDriverControllerPort(0, 0)
 MoveVehicle(0, %g, -8, -20)
 State.StartMission()
 Object.CreateScriptedObject("levels/Demo/EyeTimer", 0, 0, 0)
+Object.CreateScriptedObject("levels/Demo/TargaBoards", %g, %g, %g)
+Object.CreateScriptedObject("levels/Demo/TargaBoards", %g, %g, %g)
 print("Tour turbo: the bike waits on the lane")
-""" % FIRE_X
+""" % ((FIRE_X,) + TURBO_BOARDS[0] + TURBO_BOARDS[1])
 TURBO_STEPS = [(1.0, "press RTHUMB"), (1.1, "release RTHUMB"), (5.0, "stick LY 16000"), (5.0, "press A"),
                (8.0, "press RTRIGGER"), (9.5, "release RTRIGGER"), (10.0, "release A"), (10.0, "stick LY 0")]
 TURBO_PAD = "# The turbo lean (--mission=TourTurbo --frames=720 --pad-script=Content/Host/TourTurbo.pad).\n" \

@@ -20,7 +20,8 @@ controls as a player meets them, run side by side:
   and light the super nitro: the wheels of both lay fire, the trike's view
   showing the ATV's flames beside it.
 - turbo (--mission=TourTurbo): the waiting dirt bike's rider looks out from
-  his own eyes (the right stick's press); the level's camera timer shows
+  his own eyes (the right stick's press) at two rows of see-through boards,
+  drawn back to front; the level's camera timer shows
   the free camera and then the follow camera again, which leave and take up
   the rider's eye. The bike then rides off with the weight forward and,
   past the idle, lights the nitro with no stance held: the rider leans

@@ -28,6 +28,9 @@ make_play_tour_content.py (called at the end of its main):
   Levels/Demo/Scripts/TourCarHit.luc, Host/TourCarHit.pad   the bike ridden
                         flat out along the traffic road into the car that
                         stops before it (--mission=TourCarHit)
+  Levels/Demo/Scripts/TourCarNitro.luc, Host/TourCarNitro.pad   the mini car
+                        lights the nitro on the move: its two exhaust
+                        outlets flame (--players=1 --mission=TourCarNitro)
 """
 import make_level_content as level
 
@@ -116,6 +119,7 @@ def main(write, checked_lua):
     write_turbo(write, checked_lua)
     write_quad_pipe(write, checked_lua)
     write_car_hit(write, checked_lua)
+    write_car_nitro(write, checked_lua)
 
 
 # ---- Fire laid by the ATV and the trike ----
@@ -264,3 +268,38 @@ CAR_HIT_PAD = "# The bike into a traffic car (--mission=TourCarHit --frames=300\
 def write_car_hit(write, checked_lua):
     write(LEVEL + "/Scripts/TourCarHit.luc", checked_lua(CAR_HIT_SCRIPT, "TourCarHit.luc"))
     write("Host/TourCarHit.pad", CAR_HIT_PAD.encode("ascii"))
+
+
+# ---- The mini car on the nitro ----
+# (Host/TourCarNitro.pad, Levels/Demo/Scripts/TourCarNitro.luc; --mission=TourCarNitro)
+
+# The mini car on the flat left of the low ramp lights the nitro on the
+# move: its two exhaust outlets flame.
+CAR_NITRO_START = (-12.0, 0.0, 6.0)
+CAR_NITRO_SCRIPT = """\
+-- The mini car on the nitro (--players=1 --mission=TourCarNitro, Content/Host/TourCarNitro.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateMPViewports()
+%s
+AssignCar("Mini_Car", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour car nitro: the mini car on the flat")
+"""
+CAR_NITRO_STEPS = [(2.0, "press A"), (4.0, "press RTRIGGER"), (6.0, "release RTRIGGER"), (6.0, "release A")]
+CAR_NITRO_PAD = "# The mini car on the nitro (--players=1 --mission=TourCarNitro --frames=420\n" \
+                "# --pad-script=Content/Host/TourCarNitro.pad).\n0.0 0 insert\n" + \
+                "".join("%.2f 0 %s\n" % step for step in CAR_NITRO_STEPS)
+
+
+def write_car_nitro(write, checked_lua):
+    import make_kinds_content
+    script = CAR_NITRO_SCRIPT % ((make_kinds_content.engine_setup(["MiniCar"]).rstrip("\n"),) + CAR_NITRO_START)
+    write(LEVEL + "/Scripts/TourCarNitro.luc", checked_lua(script, "TourCarNitro.luc"))
+    write("Host/TourCarNitro.pad", CAR_NITRO_PAD.encode("ascii"))

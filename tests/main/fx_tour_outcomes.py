@@ -30,6 +30,8 @@ controls as a player meets them, run side by side:
   the throttle and the nitro and leaves its face climbing, held to the wall.
 - car_hit (--mission=TourCarHit): the bike ridden flat out along the traffic
   road into the car that stops before it: the hit counts at its speed.
+- car_nitro (--players=1 --mission=TourCarNitro): the mini car lights the
+  nitro on the move; its two exhaust outlets flame.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -71,6 +73,7 @@ RUNS = [
     ("turbo", "TourTurbo", "TourTurbo", [], 720, {240: "turbo_eye", 560: "turbo_lean"}),
     ("quad_pipe", "TourQuadPipe", "TourQuadPipe", [], 1000, {925: "quad_pipe"}),
     ("car_hit", "TourCarHit", "TourCarHit", [], 300, {140: "car_hit"}),
+    ("car_nitro", "TourCarNitro", "TourCarNitro", ["--players=1"], 420, {280: "car_nitro"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -93,6 +96,8 @@ EXPECTED = {
     "car_hit": ["Tour car hit: the bike on the traffic road", "AI traffic: car 2 stops before player 0",
                 "AI traffic: player 0 hits a car at 19.6 m/s", "AI traffic: car 2 hit at",
                 "Rider: player 0 bails", "Shutdown: done"],
+    "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
+                  "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

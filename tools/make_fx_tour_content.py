@@ -16,6 +16,21 @@ make_play_tour_content.py (called at the end of its main):
                         and the trike side by side light the super nitro on
                         dry tanks: their wheels lay fire (--players=2
                         --mission=TourFireKinds)
+  Levels/Demo/Scripts/TourTurbo.luc, Host/TourTurbo.pad   the waiting bike,
+                        beside two rows of see-through boards, looks out
+                        from the rider's eye, which the level's camera
+                        timer leaves and takes up again; then it
+                        rides off and lights the nitro with no stance held:
+                        the rider leans into the turbo (--mission=TourTurbo)
+  Levels/Demo/Scripts/TourQuadPipe.luc, Host/TourQuadPipe.pad   the ATV
+                        rides up the quarter pipe and leaves its face
+                        climbing, held to the wall (--mission=TourQuadPipe)
+  Levels/Demo/Scripts/TourCarHit.luc, Host/TourCarHit.pad   the bike ridden
+                        flat out along the traffic road into the car that
+                        stops before it (--mission=TourCarHit)
+  Levels/Demo/Scripts/TourCarNitro.luc, Host/TourCarNitro.pad   the mini car
+                        lights the nitro on the move: its two exhaust
+                        outlets flame (--players=1 --mission=TourCarNitro)
 """
 import make_level_content as level
 
@@ -101,6 +116,10 @@ def main(write, checked_lua):
     write(LEVEL + "/Scripts/TourFire.luc", checked_lua(FIRE_SCRIPT, "TourFire.luc"))
     write("Host/TourFire.pad", FIRE_PAD.encode("ascii"))
     write_fire_kinds(write, checked_lua)
+    write_turbo(write, checked_lua)
+    write_quad_pipe(write, checked_lua)
+    write_car_hit(write, checked_lua)
+    write_car_nitro(write, checked_lua)
 
 
 # ---- Fire laid by the ATV and the trike ----
@@ -140,3 +159,147 @@ def write_fire_kinds(write, checked_lua):
     script = FIRE_KINDS_SCRIPT % make_kinds_content.engine_setup(["ATV", "Trike"]).rstrip("\n")
     write(LEVEL + "/Scripts/TourFireKinds.luc", checked_lua(script, "TourFireKinds.luc"))
     write("Host/TourFireKinds.pad", FIRE_KINDS_PAD.encode("ascii"))
+
+
+# ---- The turbo lean: the nitro lit from a plain ride ----
+# (Host/TourTurbo.pad, Levels/Demo/Scripts/TourTurbo.luc; --mission=TourTurbo)
+
+# The dirt bike on the piles lane, nothing in its way. Standing, the right
+# stick's press shows the rider's eye, which the level's camera timer
+# (scripts/levels/Demo/EyeTimer.lua) leaves for the free camera and takes
+# up again. Then it rides off with the weight forward, and once the rider
+# has left the idle it lights the nitro with no stance held: the rider
+# leans into the turbo rather than out of a boost.
+# Two rows of the Targa tour's boards right of the lane, one behind the
+# other: their see-through boards are drawn back to front.
+TURBO_BOARDS = ((FIRE_X + 8.0, level.demo_world.FLOOR_Y, 0.0), (FIRE_X + 8.0, level.demo_world.FLOOR_Y, 10.0))
+TURBO_SCRIPT = """\
+-- The turbo lean (--mission=TourTurbo, Content/Host/TourTurbo.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, -8, -20)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/EyeTimer", 0, 0, 0)
+Object.CreateScriptedObject("levels/Demo/TargaBoards", %g, %g, %g)
+Object.CreateScriptedObject("levels/Demo/TargaBoards", %g, %g, %g)
+print("Tour turbo: the bike waits on the lane")
+""" % ((FIRE_X,) + TURBO_BOARDS[0] + TURBO_BOARDS[1])
+TURBO_STEPS = [(1.0, "press RTHUMB"), (1.1, "release RTHUMB"), (5.0, "stick LY 16000"), (5.0, "press A"),
+               (8.0, "press RTRIGGER"), (9.5, "release RTRIGGER"), (10.0, "release A"), (10.0, "stick LY 0")]
+TURBO_PAD = "# The turbo lean (--mission=TourTurbo --frames=720 --pad-script=Content/Host/TourTurbo.pad).\n" \
+            "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in TURBO_STEPS)
+
+
+def write_turbo(write, checked_lua):
+    write(LEVEL + "/Scripts/TourTurbo.luc", checked_lua(TURBO_SCRIPT, "TourTurbo.luc"))
+    write("Host/TourTurbo.pad", TURBO_PAD.encode("ascii"))
+
+
+# ---- The ATV up the quarter pipe ----
+# (Host/TourQuadPipe.pad, Levels/Demo/Scripts/TourQuadPipe.luc; --mission=TourQuadPipe)
+
+# The ATV beside the high ramp, on the lane clear of the ramps and the rail
+# up to the quarter pipe at the far end: on the throttle and the nitro it
+# rides up the pipe's face and leaves it climbing, held to the wall.
+QUAD_PIPE_START = (20.0, 0.0, 20.0)
+QUAD_PIPE_SCRIPT = """\
+-- The ATV up the quarter pipe (--mission=TourQuadPipe, Content/Host/TourQuadPipe.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+%s
+AssignATV("QX_ATV_1", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour quad pipe: the ATV faces the quarter pipe")
+"""
+QUAD_PIPE_STEPS = [(5.0, "press A"), (8.0, "press RTRIGGER"), (10.0, "release RTRIGGER"), (14.0, "release A")]
+QUAD_PIPE_PAD = "# The ATV up the quarter pipe (--mission=TourQuadPipe --frames=1000\n" \
+                "# --pad-script=Content/Host/TourQuadPipe.pad).\n0.0 0 insert\n" + \
+                "".join("%.2f 0 %s\n" % step for step in QUAD_PIPE_STEPS)
+
+
+def write_quad_pipe(write, checked_lua):
+    import make_kinds_content
+    script = QUAD_PIPE_SCRIPT % ((make_kinds_content.engine_setup(["ATV"]).rstrip("\n"),) + QUAD_PIPE_START)
+    write(LEVEL + "/Scripts/TourQuadPipe.luc", checked_lua(script, "TourQuadPipe.luc"))
+    write("Host/TourQuadPipe.pad", QUAD_PIPE_PAD.encode("ascii"))
+
+
+# ---- The bike into a traffic car ----
+# (Host/TourCarHit.pad, Levels/Demo/Scripts/TourCarHit.luc; --mission=TourCarHit)
+
+# The dirt bike on the level's traffic road (x 70), ridden flat out along it
+# into the car that stops before it: a hit at speed.
+CAR_HIT_START = (70.0, -8.0, 0.0)
+CAR_HIT_SCRIPT = """\
+-- The bike into a traffic car (--mission=TourCarHit, Content/Host/TourCarHit.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour car hit: the bike on the traffic road")
+""" % CAR_HIT_START
+CAR_HIT_STEPS = [(1.0, "stick LY 16000"), (1.0, "press A"), (4.0, "release A"), (4.0, "stick LY 0")]
+CAR_HIT_PAD = "# The bike into a traffic car (--mission=TourCarHit --frames=300\n" \
+              "# --pad-script=Content/Host/TourCarHit.pad).\n0.0 0 insert\n" + \
+              "".join("%.2f 0 %s\n" % step for step in CAR_HIT_STEPS)
+
+
+def write_car_hit(write, checked_lua):
+    write(LEVEL + "/Scripts/TourCarHit.luc", checked_lua(CAR_HIT_SCRIPT, "TourCarHit.luc"))
+    write("Host/TourCarHit.pad", CAR_HIT_PAD.encode("ascii"))
+
+
+# ---- The mini car on the nitro ----
+# (Host/TourCarNitro.pad, Levels/Demo/Scripts/TourCarNitro.luc; --mission=TourCarNitro)
+
+# The mini car on the flat left of the low ramp lights the nitro on the
+# move: its two exhaust outlets flame.
+CAR_NITRO_START = (-12.0, 0.0, 6.0)
+CAR_NITRO_SCRIPT = """\
+-- The mini car on the nitro (--players=1 --mission=TourCarNitro, Content/Host/TourCarNitro.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateMPViewports()
+%s
+AssignCar("Mini_Car", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour car nitro: the mini car on the flat")
+"""
+CAR_NITRO_STEPS = [(2.0, "press A"), (4.0, "press RTRIGGER"), (6.0, "release RTRIGGER"), (6.0, "release A")]
+CAR_NITRO_PAD = "# The mini car on the nitro (--players=1 --mission=TourCarNitro --frames=420\n" \
+                "# --pad-script=Content/Host/TourCarNitro.pad).\n0.0 0 insert\n" + \
+                "".join("%.2f 0 %s\n" % step for step in CAR_NITRO_STEPS)
+
+
+def write_car_nitro(write, checked_lua):
+    import make_kinds_content
+    script = CAR_NITRO_SCRIPT % ((make_kinds_content.engine_setup(["MiniCar"]).rstrip("\n"),) + CAR_NITRO_START)
+    write(LEVEL + "/Scripts/TourCarNitro.luc", checked_lua(script, "TourCarNitro.luc"))
+    write("Host/TourCarNitro.pad", CAR_NITRO_PAD.encode("ascii"))

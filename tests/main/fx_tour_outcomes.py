@@ -19,6 +19,19 @@ controls as a player meets them, run side by side:
   side by side run their tanks dry on the nitro after the countdown's go
   and light the super nitro: the wheels of both lay fire, the trike's view
   showing the ATV's flames beside it.
+- turbo (--mission=TourTurbo): the waiting dirt bike's rider looks out from
+  his own eyes (the right stick's press) at two rows of see-through boards,
+  drawn back to front; the level's camera timer shows
+  the free camera and then the follow camera again, which leave and take up
+  the rider's eye. The bike then rides off with the weight forward and,
+  past the idle, lights the nitro with no stance held: the rider leans
+  into the turbo.
+- quad_pipe (--mission=TourQuadPipe): the ATV rides up the quarter pipe on
+  the throttle and the nitro and leaves its face climbing, held to the wall.
+- car_hit (--mission=TourCarHit): the bike ridden flat out along the traffic
+  road into the car that stops before it: the hit counts at its speed.
+- car_nitro (--players=1 --mission=TourCarNitro): the mini car lights the
+  nitro on the move; its two exhaust outlets flame.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -57,6 +70,10 @@ RUNS = [
     ("fire", "TourFire", "TourFire", [], 1500,
      {100: "fire_lamp_off", 200: "fire_lamps", 900: "fire_replay"}),
     ("fire_kinds", "TourFireKinds", "TourFireKinds", ["--players=2"], 720, {600: "fire_kinds"}),
+    ("turbo", "TourTurbo", "TourTurbo", [], 720, {240: "turbo_eye", 560: "turbo_lean"}),
+    ("quad_pipe", "TourQuadPipe", "TourQuadPipe", [], 1000, {925: "quad_pipe"}),
+    ("car_hit", "TourCarHit", "TourCarHit", [], 300, {140: "car_hit"}),
+    ("car_nitro", "TourCarNitro", "TourCarNitro", ["--players=1"], 420, {280: "car_nitro"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -70,6 +87,17 @@ EXPECTED = {
     "fire_kinds": ["Tour fire kinds: the ATV and the trike started", "Sound: the nitro engages at",
                    "Vehicle effects: the 'QuadDemo' wheels may lay fire",
                    "Vehicle effects: the 'Trike' wheels may lay fire", "Fire strips: ring ", "Shutdown: done"],
+    "turbo": ["Tour turbo: the bike waits on the lane", "cFollowCameraGroup: camera 1 shown (was 0)",
+              "Rider-eye camera: left", "EyeTimer: the free camera, type 1", "Rider-eye camera: taken up",
+              "EyeTimer: the follow camera again, type 0", "cFollowCameraGroup: camera 0 shown (was 1)",
+              "Rider anim: stance turbo (dirt bike tweaks)", "Sound: the nitro engages at", "Shutdown: done"],
+    "quad_pipe": ["Tour quad pipe: the ATV faces the quarter pipe",
+                  "Four-wheel ride: off a steep face climbing at", "Shutdown: done"],
+    "car_hit": ["Tour car hit: the bike on the traffic road", "AI traffic: car 2 stops before player 0",
+                "AI traffic: player 0 hits a car at 19.6 m/s", "AI traffic: car 2 hit at",
+                "Rider: player 0 bails", "Shutdown: done"],
+    "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
+                  "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

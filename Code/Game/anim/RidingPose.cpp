@@ -377,11 +377,11 @@ void RiderAnimManager::UpdateLatch(float dt, uint32_t inputBits) {
   const int32_t before = mLatch.mHighest;
   mLatch.Update(dt, inputBits);
   const int32_t now = mLatch.mHighest;
-  if (now == before || now < RideConditionLatch::kWheelie || now > RideConditionLatch::kBoostReleased) return;
-  static constexpr const char* kStances[] = {"wheelie", "stoppie", "boost", "boost released"};
+  if (now == before || now < RideConditionLatch::kTurbo || now > RideConditionLatch::kBoostReleased) return;
+  static constexpr const char* kStances[] = {"turbo", "wheelie", "stoppie", "boost", "boost released"};
   static constexpr const char* kBlocks[] = {"ATV", "moto", "dirt bike", "kart"};
   const int32_t block = mTweakBlock >= kTweakATV && mTweakBlock <= kTweakKart ? mTweakBlock : kTweakATV;
-  DebugTrace("Rider anim: stance %s (%s tweaks)\n", kStances[now - RideConditionLatch::kWheelie], kBlocks[block]);
+  DebugTrace("Rider anim: stance %s (%s tweaks)\n", kStances[now - RideConditionLatch::kTurbo], kBlocks[block]);
 }
 
 // ---------------------------------------------------------------------------

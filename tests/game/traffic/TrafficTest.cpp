@@ -415,7 +415,11 @@ TEST_F(TrafficTest, AHardTouchByPlayerZeroSetsTheHitWordAndCountsRecord17) {
   contact.mNormal = cVector3(0, 1, 0);
   car.mBody.mpFirstContact = &contact;
   // Touches at (speed, statistics kept): only one above 0.5 counts, and
-  // only while the game keeps statistics; the word is set either way.
+  // only while the game keeps statistics; the word is set either way. The
+  // speed comes from the two bodies, not from what the record held before
+  // the solver's pass (a fresh pair record holds none).
+  car.mBody.mLinearVelocity = cVector3(0, 0, 0);
+  car.mBody.mAngularVelocity = cVector3(0, 0, 0);
   struct Touch {
     float mSpeed;
     uint32_t mStats;
@@ -425,7 +429,8 @@ TEST_F(TrafficTest, AHardTouchByPlayerZeroSetsTheHitWordAndCountsRecord17) {
   for (const Touch& touch : {Touch{0.4f, 1, 0, 0}, Touch{0.6f, 1, 1, 1}, Touch{3.0f, 1, 1, 2}, Touch{3.0f, 0, 1, 2}}) {
     SCOPED_TRACE(touch.mSpeed);
     GetGameSetup().mRecordStats = touch.mStats;
-    contact.mRelativeVelocity = cVector3(touch.mSpeed, 0, 0);
+    contact.mRelativeVelocity = cVector3(0, 0, 0);
+    world.mPlayer.mLinearVelocity = cVector3(touch.mSpeed, 0, 0);
     car.PreCollide(kSubstep);
     EXPECT_EQ(gTrafficHitFlag, touch.mFlag);
     EXPECT_EQ(records.mInt, touch.mCount);
@@ -437,11 +442,10 @@ TEST_F(TrafficTest, AHardTouchByPlayerZeroSetsTheHitWordAndCountsRecord17) {
   // A float record counts in floats; any other kind is left alone.
   GetGameSetup().mRecordStats = 1;
   records.mKind = PlayerRecord::kKindFloat;
-  contact.mRelativeVelocity = cVector3(3.0f, 0, 0);  // the solver's pass keeps its own
+  world.mPlayer.mLinearVelocity = cVector3(3.0f, 0, 0);
   car.PreCollide(kSubstep);
   EXPECT_FLOAT_EQ(records.mFloat, 1.0f);
   records.mKind = PlayerRecord::kKindIntSet;
-  contact.mRelativeVelocity = cVector3(3.0f, 0, 0);
   car.PreCollide(kSubstep);
   EXPECT_FLOAT_EQ(records.mFloat, 1.0f);
   EXPECT_EQ(records.mInt, 2);

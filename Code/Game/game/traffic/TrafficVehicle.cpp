@@ -473,12 +473,19 @@ void TrafficVehicle::PreCollide(float dt) {
   TrafficPlayer player;
   TrafficWorld& world = GetTrafficWorld();
   if (world.GetPlayer(0, player) && player.mpBody != nullptr) {
-    for (const BodyContact* contact = mBody.mpFirstContact; contact != nullptr; contact = contact->mpNext) {
+    for (BodyContact* contact = mBody.mpFirstContact; contact != nullptr; contact = contact->mpNext) {
       if (contact->mpOtherBody != player.mpBody) continue;
       // A real touch scores neither a jump nor a near miss.
       mbOver = mbScraped = 0;
       mbJumpScored = mbNearMissScored = 1;
+      // Mended: a pair contact's relative velocity is first worked out by the
+      // solver, after this; read before it, every hit looked like a rest.
+      // The solver works it out again from the same velocities.
+      contact->UpdateRelativeVelocity();
       if (contact->mRelativeVelocity.LengthSquared() > kHitSpeedSquared) {
+        if (gTrafficHitFlag == 0)
+          DebugTrace("AI traffic: player 0 hits a car at %.1f m/s\n",
+                     static_cast<double>(contact->mRelativeVelocity.Length()));
         gTrafficHitFlag = 1;
         world.CountTrafficHit();
       }

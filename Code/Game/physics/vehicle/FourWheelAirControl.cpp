@@ -4,6 +4,7 @@
 // pushed off); and the landing correction of the collision pass.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "physics/collision/ProbeLevelSphere.h"
 #include "physics/vehicle/FourWheelMaths.h"
 #include "physics/vehicle/HalfpipeLaunch.h"
@@ -77,6 +78,8 @@ void cFourWheelRideModel::DetectHalfpipe(float dt) {
       mHalfpipePlane = launch.plane;
       mHalfpipeDist = launch.dist;
       mHalfpipeYaw = 0.0f;
+      DebugTrace("Four-wheel ride: off a steep face climbing at %.1f m/s; held to its wall\n",
+                 static_cast<double>(mLinearVelocity.y));
       FollowHalfpipe(dt);
       break;
     }

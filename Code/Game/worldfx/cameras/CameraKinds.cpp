@@ -189,6 +189,12 @@ void cRiderEyeCamera::Init() {
   mOrientationVelocity = cMatrix33({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 }
 
+// Shown or left, the eye starts afresh from the rider's head.
+void cRiderEyeCamera::SetActive(int32_t active) {
+  DebugTrace("Rider-eye camera: %s\n", active != 0 ? "taken up" : "left");
+  Init();
+}
+
 void cRiderEyeCamera::Update(float dt) {
   VehiclePlayer* player = FollowedPlayer(*this);
   RenderCamera* camera = GetRenderCamera();

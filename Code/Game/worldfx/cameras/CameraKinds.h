@@ -35,7 +35,7 @@ class cRiderEyeCamera : public cCamera {
 
   explicit cRiderEyeCamera(cCameraDirector* director);
   void Init() override;
-  void SetActive(int32_t active) override { Init(); }
+  void SetActive(int32_t active) override;
   void Update(float dt) override;
 
  private:

@@ -436,11 +436,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     GetGameSession().Viewports().RemoveMarker(static_cast<uint32_t>(markerId));
   }
   // The HUD's notices: texts of the string table stay alive for the level.
-  void ShowNoticeId(int32_t stringId, int32_t kind) override {
-    const StringTable* table = GetStringTable();
-    const char* text = table != nullptr ? table->GetString(stringId) : nullptr;
-    if (text != nullptr) GetHudHooks().ShowNoticeText(text, kind);
-  }
+  void ShowNoticeId(int32_t stringId, int32_t kind) override { GetHudHooks().ShowNoticeId(stringId, kind); }
   // The notices queue the pointer for seconds: an entity's own buffer, gone
   // with a restart, is copied into one of as many slots as they can hold.
   void ShowNoticeText(const char* text, int32_t kind) override {

@@ -2,6 +2,7 @@
 #include "game/setup/Setup.h"
 
 #include "Kiln/DebugOutput.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Controls.h"
 #include "game/session/Session.h"
 #include "worldfx/view/Viewport.h"
@@ -43,6 +44,11 @@ bool HudHooks::ShowResultsTable(int32_t) { return false; }
 bool HudHooks::CreateTaskList() { return false; }
 bool HudHooks::ShowTaskList(bool) { return false; }
 void HudHooks::ShowNoticeText(const char*, int32_t) {}
+void HudHooks::ShowNoticeId(int32_t stringId, int32_t kind) {
+  const StringTable* table = GetStringTable();
+  const char* text = table != nullptr ? table->GetString(stringId) : nullptr;
+  if (text != nullptr) ShowNoticeText(text, kind);
+}
 void HudHooks::ResetNotices() {}
 void HudHooks::AnnounceRecord(const char*) {}
 int32_t HudHooks::ShowIconMessage(int32_t, int32_t, const char*, int32_t) { return -1; }

@@ -92,6 +92,11 @@ SkyDomeModels* LevelRenderHost::GetSky() {
   return level != nullptr ? level->GetSky() : nullptr;
 }
 
+int32_t LevelRenderHost::RenderSky(const RenderCamera& camera) {
+  LevelWorld* level = GetLevelWorld();
+  return level != nullptr ? level->RenderSky(camera) : 0;
+}
+
 void InstallWorldGeometry() {
   WorldGeometry::SetTexAnimResolver(&FindTextureAnimation);
   SetSceneStep(SceneStep::kWorldOpaque, &WorldOpaque, nullptr);

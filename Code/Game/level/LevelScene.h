@@ -20,6 +20,7 @@ class LevelRenderHost : public WorldRenderHost {
  public:
   bool GetLevelFog(LevelFog* fog) override;
   SkyDomeModels* GetSky() override;
+  int32_t RenderSky(const RenderCamera& camera) override;
 };
 
 void InstallWorldGeometry();

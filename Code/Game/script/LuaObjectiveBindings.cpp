@@ -7,6 +7,7 @@
 #include "core/lua/Lua.h"
 #include "game/objectives/Objectives.h"
 #include "game/profiles/Profiles.h"
+#include "game/session/Session.h"
 #include "game/setup/Setup.h"
 #include "script/ScriptArgs.h"
 
@@ -22,7 +23,7 @@ int LoadDeportationObjectives(lua_State* L) {
   } else if (file == nullptr || level == nullptr) {
     DebugPrintf("LoadDeportationObjectives: a file and a level name are needed; nothing loaded\n");
   } else {
-    list->Load(file, level);
+    GetGameSession().Mission().LoadDeportationObjectives(file, level);
   }
   lua_pushnumber(L, 1);
   return 1;

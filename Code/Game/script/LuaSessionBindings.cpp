@@ -75,19 +75,21 @@ int CreateMPViewports(lua_State*) {
   return 1;
 }
 
-template <uint32_t kClass>
-int CreateOfClass(lua_State* L) {
+using SessionCreate = bool (GameSession::*)(const char*, uint32_t, const cVector3&, const cMatrix33&);
+using SessionAssign = bool (GameSession::*)(int32_t, const char*, uint32_t, const cVector3&, const cMatrix33&);
+
+template <SessionCreate kCreate>
+int CreateOfKind(lua_State* L) {
   LuaCheckArgs(L, 2, S, N);
-  GetGameSession().CreateOfClass(kClass, LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin,
-                                 kMatrix33Identity);
+  (GetGameSession().*kCreate)(LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin, kMatrix33Identity);
   return 0;
 }
 
-template <uint32_t kClass>
-int AssignOfClass(lua_State* L) {
+template <SessionAssign kAssign>
+int AssignOfKind(lua_State* L) {
   LuaCheckArgs(L, 2, S, N);
-  GetGameSession().AssignOfClass(kClass, 0, LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin,
-                                 kMatrix33Identity);
+  (GetGameSession().*kAssign)(0, LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin,
+                              kMatrix33Identity);
   return 0;
 }
 
@@ -95,8 +97,7 @@ int MPCreateATV(lua_State* L) {
   LuaCheckArgs(L, 3, S, N, N);
   Viewport* viewport = LuaArgViewport(L, 3, "MPCreateATV");
   if (viewport == nullptr) return 0;
-  GetGameSession().CreateOfClass(kVehicleClassATV, LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin,
-                                 kMatrix33Identity);
+  GetGameSession().CreateATV(LuaArgString(L, 1), static_cast<uint32_t>(LuaArgInt(L, 2)), kOrigin, kMatrix33Identity);
   viewport->AddHud();
   return 0;
 }
@@ -283,17 +284,17 @@ const luaL_Reg kLuaSessionGlobals[] = {
     {"EndLoadingScreen", &EndLoadingScreen},
     {"CreateViewports", &CreateViewports},
     {"CreateMPViewports", &CreateMPViewports},
-    {"CreateTrike", &CreateOfClass<kVehicleClassTrike>},
-    {"CreateCar", &CreateOfClass<kVehicleClassCar>},
-    {"CreateKart", &CreateOfClass<kVehicleClassKart>},
-    {"CreateATV", &CreateOfClass<kVehicleClassATV>},
+    {"CreateTrike", &CreateOfKind<&GameSession::CreateTrike>},
+    {"CreateCar", &CreateOfKind<&GameSession::CreateCar>},
+    {"CreateKart", &CreateOfKind<&GameSession::CreateKart>},
+    {"CreateATV", &CreateOfKind<&GameSession::CreateATV>},
     {"MPCreateATV", &MPCreateATV},
-    {"CreateBike", &CreateOfClass<kVehicleClassMotorbike>},
-    {"AssignTrike", &AssignOfClass<kVehicleClassTrike>},
-    {"AssignCar", &AssignOfClass<kVehicleClassCar>},
-    {"AssignKart", &AssignOfClass<kVehicleClassKart>},
-    {"AssignATV", &AssignOfClass<kVehicleClassATV>},
-    {"AssignBike", &AssignOfClass<kVehicleClassMotorbike>},
+    {"CreateBike", &CreateOfKind<&GameSession::CreateBike>},
+    {"AssignTrike", &AssignOfKind<&GameSession::AssignTrike>},
+    {"AssignCar", &AssignOfKind<&GameSession::AssignCar>},
+    {"AssignKart", &AssignOfKind<&GameSession::AssignKart>},
+    {"AssignATV", &AssignOfKind<&GameSession::AssignATV>},
+    {"AssignBike", &AssignOfKind<&GameSession::AssignBike>},
     {"SetViewportDriver", &SetViewportDriver},
     {"GetViewportDriver", &GetViewportDriver},
     {"CreateDevFreerideVehicle", &CreateDevFreerideVehicle},

@@ -491,4 +491,31 @@ TEST(PlayerEventFamily, FiresCarryThePlayerNumberAndTheirValues) {
   }
 }
 
+// The vehicle, rider and pedestrians raise events by id; those of the family
+// carry the value their own operation gives, whatever the caller passed.
+TEST(PlayerEventFamily, EventsRaisedByIdCarryTheirOperationsValue) {
+  Player player;
+  Recorder recorder;
+  PlayerEventDelegate<Recorder> delegate(&recorder, &Recorder::On);
+  struct Case {
+    int32_t id, given;
+    uint32_t heard;
+  };
+  const Case cases[] = {
+      {PlayerEvents::kTurboEmpty, 7, 0},     {PlayerEvents::kTurboLow, 1, 0},
+      {PlayerEvents::kGroundStateE, 3, 0},   {PlayerEvents::kAftertouchSwitched, 1, 1},
+      {PlayerEvents::kGroundMoveHeld, 2, 0}, {PlayerEvents::kBailPoseIntoPed, 9, 0},
+      {PlayerEvents::kGroundStateC, 1, 0},   {PlayerEvents::kGroundStateA, 1, 0},
+      {PlayerEvents::kGroundStateD, 1, 0},   {PlayerEvents::kPowerslide, 1, 1},
+      {PlayerEvents::kRiderPose, 5, 0},      {PlayerEvents::kSplitTime, 3, 3},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(player.AddListener(c.id, &delegate));
+  for (const Case& c : cases) player.FireEvent(c.id, c.given);
+  ASSERT_EQ(recorder.mCalls.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(recorder.mCalls[i].id, static_cast<uint32_t>(cases[i].id));
+    EXPECT_EQ(recorder.mCalls[i].value, cases[i].heard) << "event " << cases[i].id;
+  }
+}
+
 }  // namespace

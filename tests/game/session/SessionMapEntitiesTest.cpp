@@ -144,6 +144,33 @@ TEST_F(SessionMapEntitiesTest, ARelayMadeBeforeThePlayerListensOnceThePlayerIsMa
   SetSessionPlayerOps(&mPlayers);
 }
 
+// The transfer, bail-target and gift entities fire through the player's own
+// operations; every other id goes out as given.
+TEST_F(SessionMapEntitiesTest, EntityEventsReachThePlayerWithTheirIds) {
+  RealPlayerOps players;
+  SetSessionPlayerOps(&players);
+  PlayerSelection selection;
+  selection.SetVehicleName("TestDirtBike");
+  selection.mControllerType = kControllerPad;
+  Session().CreatePlayer(0, selection, cVector3(0.0f, 0.0f, 0.0f), kMatrix33Identity);
+  Player* player = Session().GetPlayer(0);
+  ASSERT_NE(player, nullptr);
+  struct Heard : PlayerEventListener {
+    void Invoke(uint32_t id, uint32_t, uint32_t value) override { mCalls.push_back({id, value}); }
+    std::vector<std::pair<uint32_t, uint32_t>> mCalls;
+  } heard;
+  const std::vector<std::pair<uint32_t, uint32_t>> sent = {{10, 710}, {11, 711}, {26, 3}, {12, 0}};
+  for (const auto& [id, value] : sent) ASSERT_TRUE(player->AddListener(static_cast<int32_t>(id), &heard));
+  MapEntityServices& services = GetMapEntityServices();
+  for (const auto& [id, value] : sent)
+    services.FirePlayerEvent(0, static_cast<int32_t>(id), static_cast<int32_t>(value));
+  services.FirePlayerEvent(1, 26, 4);  // no player in slot 1
+  EXPECT_EQ(heard.mCalls, sent);
+  for (const auto& [id, value] : sent) player->RemoveListener(static_cast<int32_t>(id), &heard);
+  Session().UnloadLevel();
+  SetSessionPlayerOps(&mPlayers);
+}
+
 // What the map entities hand the HUD's message hooks.
 class MessageHooks : public HudHooks {
  public:

@@ -70,11 +70,16 @@ TEST_F(MapEntityZoneTest, AnEleventhObjectWaitsForAFreePlace) {
   zone->TestEntity(objects[10].get(), Around({0, 0, 0}, 0.5f));
   EXPECT_EQ(zone->mLog[zone->mLog.size() - 2], "leave 3");
   EXPECT_EQ(zone->mLog.back(), "enter 10");
+  // A member's camera box names the zone until it leaves.
+  EXPECT_EQ(objects[0]->GetCamBox(), 77);
+  EXPECT_EQ(objects[3]->GetCamBox(), 0) << "left";
+  EXPECT_EQ(objects[10]->GetCamBox(), 77);
   // Deactivating calls no OnLeave and drops every member.
   zone->mLog.clear();
   zone->Deactivate();
   EXPECT_TRUE(zone->mLog.empty());
   EXPECT_EQ(zone->GetMembers().GetCount(), 0);
+  for (const auto& object : objects) EXPECT_EQ(object->GetCamBox(), 0);
   delete zone;
 }
 

@@ -440,12 +440,25 @@ void Player::Fire(int32_t eventId, uint32_t value) {
   mEvents.Fire(eventId, static_cast<uint32_t>(mPlayerNumber), value);
 }
 
+// The vehicle, the rider and the pedestrians raise their events by id; each
+// goes out through its own operation, which fixes the value it carries.
 void Player::FireEvent(int32_t event, int32_t value) {
-  if (event == PlayerEvents::kRotation) {
-    FireRotation();
-    return;
+  const uint32_t word = static_cast<uint32_t>(value);
+  switch (event) {
+    case PlayerEvents::kTurboEmpty: FireTurboEmpty(); return;
+    case PlayerEvents::kTurboLow: FireTurboLow(); return;
+    case PlayerEvents::kGroundStateE: FireGroundStateE(); return;
+    case PlayerEvents::kAftertouchSwitched: FireAftertouchSwitched(word); return;
+    case PlayerEvents::kGroundMoveHeld: FireGroundMoveHeld(); return;
+    case PlayerEvents::kBailPoseIntoPed: FireBailPoseIntoPed(); return;
+    case PlayerEvents::kGroundStateC: FireGroundStateC(); return;
+    case PlayerEvents::kGroundStateA: FireGroundStateA(); return;
+    case PlayerEvents::kGroundStateD: FireGroundStateD(); return;
+    case PlayerEvents::kPowerslide: FirePowerslide(word); return;
+    case PlayerEvents::kRotation: FireRotation(); return;
+    case PlayerEvents::kRiderPose: FireRiderPose(); return;
+    default: Fire(event, word); return;
   }
-  Fire(event, static_cast<uint32_t>(value));
 }
 
 int32_t Player::FireTransferFound(uint32_t transferId) {

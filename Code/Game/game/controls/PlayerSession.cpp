@@ -139,7 +139,7 @@ class SlotPlayerHooks : public PlayerHooks {
     return player != nullptr ? player->GetStateWord() : 0;
   }
   void FireBailPoseIntoPedestrian(int32_t slot) override {
-    if (Player* player = SlotPlayer(slot)) player->FireEvent(PlayerEvents::kBailPoseIntoPed, 0);
+    if (Player* player = SlotPlayer(slot)) player->FireBailPoseIntoPed();
   }
   bool GetRiderRagdollPosition(int32_t slot, cVector3* position) override {
     const Player* player = SlotPlayer(slot);

@@ -305,10 +305,17 @@ class SessionMapEntityServices final : public MapEntityServices {
     return true;
   }
   void DrainTurbo(int32_t slot, float amount) override {
-    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->DrainTurbo(amount);
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return;
+    // A whole tank or more is the player-effect entity's emptying of the turbo.
+    if (amount >= 1.0f) {
+      player->EmptyVehicleTurbo();
+    } else if (Vehicle* vehicle = player->GetVehicle()) {
+      vehicle->DrainTurbo(amount);
+    }
   }
   void RefillTurbo(int32_t slot) override {
-    if (Vehicle* vehicle = VehicleOf(slot)) vehicle->RefillTurbo();
+    if (Player* player = PlayerOf(slot)) player->RefillVehicleTurbo();
   }
   void AddComboScore(int32_t slot, int32_t kind, int32_t text, int32_t points) override {
     if (Player* player = PlayerOf(slot)) player->AddComboScore(kind, text, points);
@@ -317,7 +324,15 @@ class SessionMapEntityServices final : public MapEntityServices {
     if (Player* player = PlayerOf(slot)) player->SetFrozen(frozen);
   }
   void FirePlayerEvent(int32_t slot, int32_t event, int32_t value) override {
-    if (Player* player = PlayerOf(slot)) player->Fire(event, static_cast<uint32_t>(value));
+    Player* player = PlayerOf(slot);
+    if (player == nullptr) return;
+    const uint32_t id = static_cast<uint32_t>(value);
+    switch (event) {
+      case PlayerEvents::kTransferFound: player->FireTransferFound(id); break;
+      case PlayerEvents::kBailTargetHit: player->FireBailTargetHit(id); break;
+      case PlayerEvents::kDeportationGift: player->FireDeportationGift(id); break;
+      default: player->Fire(event, id); break;
+    }
   }
   // Entities loaded before the players (a mission script loads them before
   // the level) listen from the player's creation on.
@@ -421,11 +436,7 @@ class SessionMapEntityServices final : public MapEntityServices {
     GetGameSession().Viewports().RemoveMarker(static_cast<uint32_t>(markerId));
   }
   // The HUD's notices: texts of the string table stay alive for the level.
-  void ShowNoticeId(int32_t stringId, int32_t kind) override {
-    const StringTable* table = GetStringTable();
-    const char* text = table != nullptr ? table->GetString(stringId) : nullptr;
-    if (text != nullptr) GetHudHooks().ShowNoticeText(text, kind);
-  }
+  void ShowNoticeId(int32_t stringId, int32_t kind) override { GetHudHooks().ShowNoticeId(stringId, kind); }
   // The notices queue the pointer for seconds: an entity's own buffer, gone
   // with a restart, is copied into one of as many slots as they can hold.
   void ShowNoticeText(const char* text, int32_t kind) override {

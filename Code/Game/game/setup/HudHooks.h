@@ -93,6 +93,9 @@ class HudHooks {
   // A text of the notices on every viewport (kinds 0 and 1 the prompt line,
   // 2 to 4 the objective line, 5 a record); the text must outlive it.
   virtual void ShowNoticeText(const char* text, int32_t kind);
+  // A string of the table by its index on every viewport's notices; by
+  // default its text through ShowNoticeText, nothing for an unknown index.
+  virtual void ShowNoticeId(int32_t stringId, int32_t kind);
   // The objective line of every viewport's notices cleared (mission start).
   virtual void ResetNotices();
   // A broken record's text on viewport 0's notices.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Kiln/DebugOutput.h"
+#include "core/shell/Shell.h"
 #include "game/controls/Controls.h"
 #include "game/setup/Setup.h"
 #include "gui/display/Display.h"
@@ -168,6 +169,13 @@ class HudFrameHooks : public HudHooks {
   void ShowNoticeText(const char* text, int32_t kind) override {
     for (int32_t v = 0; v < HudViewportCount(); ++v) {
       if (cHudNotices* notices = NoticesOf(v)) notices->ShowMessage(text, kind);
+    }
+  }
+  void ShowNoticeId(int32_t stringId, int32_t kind) override {
+    const StringTable* table = GetStringTable();
+    if (table == nullptr || table->GetString(stringId) == nullptr) return;
+    for (int32_t v = 0; v < HudViewportCount(); ++v) {
+      if (cHudNotices* notices = NoticesOf(v)) notices->ShowString(static_cast<uint32_t>(stringId), kind);
     }
   }
   void ResetNotices() override {

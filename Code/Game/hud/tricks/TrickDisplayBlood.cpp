@@ -268,7 +268,7 @@ int32_t cHudTrickDisplay::UpdateBlood(float dt) {
   Player* player = GetPlayer();
   if (player == nullptr) return 0;
   TrickDisplayQueries& queries = GetTrickDisplayQueries();
-  const bool settled = queries.IsRiderSettled(player);
+  const bool settled = IsRiderSettled();
   float loss = 0.0f;
   if (player->GetRider() != nullptr && queries.TakeBloodLoss(player, &loss)) {
     player->GetEvents().FireEvent20(static_cast<uint32_t>(player->mPlayerNumber), loss);

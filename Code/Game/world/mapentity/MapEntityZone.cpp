@@ -135,9 +135,11 @@ void cMapEntityZone::TestEntity(PhysicalEntity* entity, const cBBox& box) {
   if (!inside && member) {
     OnLeave(entity);
     mMembers.Remove(entity);
+    entity->SetCamBox(0);
   } else if (inside && !member && !mMembers.IsFull()) {
     OnEnter(entity);
     mMembers.Add(entity);
+    entity->SetCamBox(CamBoxOfZone());
   }
 }
 
@@ -148,6 +150,7 @@ void cMapEntityZone::ClearMembers(bool callLeave) {
     auto* entity = static_cast<PhysicalEntity*>(mMembers.Get(0));
     if (callLeave) OnLeave(entity);
     mMembers.Remove(entity);
+    entity->SetCamBox(0);
   }
 }
 

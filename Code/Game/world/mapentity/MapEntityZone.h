@@ -60,11 +60,14 @@ class cMapEntityZone : public cMapEntity, public MapEntityEventSink {
   void SetShapeCube(uint32_t filterMode, const cVector3& centre, float halfSize);
   void SetShapeBox(uint32_t filterMode, const cVector3& centre, const cVector3& halfExtents,
                    const cMatrix33& orientation);
-  // Runs the inside test of the object's box and updates the membership.
+  // Runs the inside test of the object's box and updates the membership;
+  // a member's camera box names the zone (its id) until it leaves.
   void TestEntity(PhysicalEntity* entity, const cBBox& box);
-  // Unlinks without OnLeave.
+  // Unlinks without OnLeave and without touching the entity.
   void RemoveEntity(PhysicalEntity* entity);
+  // Every member leaves, its camera box cleared.
   void ClearMembers(bool callLeave);
+  int32_t CamBoxOfZone() const { return static_cast<int32_t>(GetId()); }
   // The player slot whose vehicle the entity is, or -1.
   int32_t FindPlayerIndex(const PhysicalEntity* entity) const;
 

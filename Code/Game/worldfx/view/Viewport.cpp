@@ -191,7 +191,7 @@ void Viewport::RenderScene(const RenderCamera& camera) {
   const bool fog = LevelFogOn();
 
   Renderer::SetColorWriteEnable(kColourWriteRGB);
-  if (SkyDomeModels* sky = GetWorldRenderHost().GetSky()) sky->Render(camera);
+  GetWorldRenderHost().RenderSky(camera);
   RunSceneStep(SceneStep::kHaloVisibility, args);
   if (fog) {
     Renderer::EnableFog();

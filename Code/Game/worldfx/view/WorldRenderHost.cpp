@@ -2,6 +2,7 @@
 #include "worldfx/view/WorldRenderHost.h"
 
 #include "worldfx/view/ScreenFilterSettings.h"
+#include "worldfx/view/SkyDomeModels.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ int32_t WorldRenderHost::GetGameModeId() { return 0; }
 ScreenFilterSettings& WorldRenderHost::GetFilterSettings() { return gDefaultFilterSettings; }
 bool WorldRenderHost::GetLevelFog(LevelFog*) { return false; }
 SkyDomeModels* WorldRenderHost::GetSky() { return nullptr; }
+int32_t WorldRenderHost::RenderSky(const RenderCamera& camera) {
+  SkyDomeModels* sky = GetSky();
+  if (sky == nullptr) return 0;
+  sky->Render(camera);
+  return 1;
+}
 void WorldRenderHost::RenderVehicleAfterPass(Player*, const RenderCamera&) {}
 bool WorldRenderHost::GetLocalRiderPose(cVector3*, cVector3*) { return false; }
 bool WorldRenderHost::GetLocalVehicleVelocity(cVector3*) { return false; }

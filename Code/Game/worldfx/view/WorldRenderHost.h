@@ -61,6 +61,8 @@ class WorldRenderHost : public CameraHost {
   virtual bool GetLevelFog(LevelFog* fog);
   // The level's sky models, or null when it has none.
   virtual SkyDomeModels* GetSky();
+  // Draws the sky for the camera first in the scene; 0 when there is none.
+  virtual int32_t RenderSky(const RenderCamera& camera);
 
   // ---- Players ----
   // The player's vehicle draws its after-scene pass; nothing when it has no

@@ -1732,6 +1732,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_fx_tour_content.main(write, checked_lua)
     # AI racers (a block of its own).
     write_ai_race(write)
+    # ---- The rarer turns' runs (tail_outcomes.py) ----
+    import make_tail_content
+    make_tail_content.main(write)
 
 
 # ---- A course read from its data file ----

@@ -7,6 +7,9 @@ main):
                              Save item and takes it: the save dialog opens
                              with saving switched on
                              (--frontend-state=ID_OPTIONSELECT_STATE)
+  Host/TailBoatsRestart.pad  the boats lane as a Vedar Odid run: A closes its
+                             task box, the pause menu's last entry restarts
+                             it (--mission=TourBoats --mission-type=18)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -27,5 +30,27 @@ OPTIONS_SAVE_PAD = """\
 """
 
 
+# UP from the first entry wraps to the last, Restart; UP again on the
+# question's No comes back to its Yes.
+BOATS_RESTART_PAD = """\
+# The boats lane restarted (--mission=TourBoats --mission-type=18 --frames=800
+# --pad-script=Content/Host/TailBoatsRestart.pad).
+0.0 0 insert
+1.5 0 press A
+1.6 0 release A
+8.0 0 press START
+8.1 0 release START
+8.6 0 press UP
+8.7 0 release UP
+9.2 0 press A
+9.3 0 release A
+9.8 0 press UP
+9.9 0 release UP
+10.4 0 press A
+10.5 0 release A
+"""
+
+
 def main(write):
     write("Host/TailOptionsSave.pad", OPTIONS_SAVE_PAD.encode("ascii"))
+    write("Host/TailBoatsRestart.pad", BOATS_RESTART_PAD.encode("ascii"))

@@ -11,6 +11,9 @@
   the game shuts down cleanly.
 - options_save (--frontend-state=ID_OPTIONSELECT_STATE): the options page's
   Save item taken: saving is switched on and the save dialog opens.
+- boats_restart (--mission=TourBoats --mission-type=18): the boats lane as a
+  Vedar Odid run restarted from the pause menu: the platform mover's model
+  is looked for among the listed objects as the level's entities reset.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order and give the --state-hash lines of its record
@@ -49,6 +52,8 @@ RUNS = [
     ("rush_quit", ["--mission=TourRushEnd", "--mission-type=18"], 120),
     ("options_save", ["--frontend-state=ID_OPTIONSELECT_STATE",
                       "--pad-script=" + os.path.join(HOST, "TailOptionsSave.pad")], 480),
+    ("boats_restart", ["--mission=TourBoats", "--mission-type=18",
+                       "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
 ]
 EXPECTED = {
     "tag3": ["Tag: 3 players, player 1 starts it", "Tag: place 1 player", "Tag: place 2 player",
@@ -59,6 +64,10 @@ EXPECTED = {
                   "Main loop: ended after 120 frames", "Shutdown: done"],
     "options_save": ["Front end: entered (reason 0) at ID_OPTIONSELECT_STATE", "Save dialog: LOADSAVE_XBX_SAVE",
                      "Shutdown: done"],
+    "boats_restart": ["Rush task list:", "Pause menu: restart confirmed",
+                      "Map entities: mover 0036a614's model already gone at the restart",
+                      "Map entities: mover 0036a614's model still listed at the restart",
+                      "LevelBoat: the speed boat set on its path", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

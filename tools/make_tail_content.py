@@ -10,6 +10,8 @@ main):
   Host/TailBoatsRestart.pad  the boats lane as a Vedar Odid run: A closes its
                              task box, the pause menu's last entry restarts
                              it (--mission=TourBoats --mission-type=18)
+  Host/TailMowerBail.pad     the lawn mower driven off, its rider asked to
+                             bail on the way (--mission=TourMower)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -51,6 +53,19 @@ BOATS_RESTART_PAD = """\
 """
 
 
+# The bail button pressed at speed: a car kind allows no bail.
+MOWER_BAIL_PAD = """\
+# The mower's rider asked to bail (--mission=TourMower --frames=300
+# --pad-script=Content/Host/TailMowerBail.pad).
+0.0 0 insert
+0.5 0 press A
+2.5 0 press BLACK
+2.6 0 release BLACK
+4.0 0 release A
+"""
+
+
 def main(write):
     write("Host/TailOptionsSave.pad", OPTIONS_SAVE_PAD.encode("ascii"))
     write("Host/TailBoatsRestart.pad", BOATS_RESTART_PAD.encode("ascii"))
+    write("Host/TailMowerBail.pad", MOWER_BAIL_PAD.encode("ascii"))

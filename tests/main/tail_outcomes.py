@@ -14,6 +14,8 @@
 - boats_restart (--mission=TourBoats --mission-type=18): the boats lane as a
   Vedar Odid run restarted from the pause menu: the platform mover's model
   is looked for among the listed objects as the level's entities reset.
+- mower_bail (--mission=TourMower): the bail button pressed as the lawn
+  mower drives off: a car kind throws no rider.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order and give the --state-hash lines of its record
@@ -54,6 +56,7 @@ RUNS = [
                       "--pad-script=" + os.path.join(HOST, "TailOptionsSave.pad")], 480),
     ("boats_restart", ["--mission=TourBoats", "--mission-type=18",
                        "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
+    ("mower_bail", ["--mission=TourMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
 ]
 EXPECTED = {
     "tag3": ["Tag: 3 players, player 1 starts it", "Tag: place 1 player", "Tag: place 2 player",
@@ -68,6 +71,8 @@ EXPECTED = {
                       "Map entities: mover 0036a614's model already gone at the restart",
                       "Map entities: mover 0036a614's model still listed at the restart",
                       "LevelBoat: the speed boat set on its path", "Shutdown: done"],
+    "mower_bail": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Ride summary: 300 frames",
+                   "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
@@ -139,7 +144,14 @@ def check_theft(log):
     check(abs(sum(p[2] for p in places) - GAME_SECONDS) < 0.2, "theft: the times held do not fill the game: %s" % places)
 
 
-CHECKS = {"tag3": check_tag3, "theft": check_theft}
+def check_mower_bail(log):
+    """The bail button at speed throws no rider off a car kind."""
+    summary = [line for line in log.splitlines() if line.startswith("Ride summary: ")]
+    check(len(summary) == 1 and " 0 bails," in summary[0], "mower_bail: the rider bailed: %s" % summary)
+    check("Rider: player 0 bails" not in log, "mower_bail: the rider bailed off the mower")
+
+
+CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail}
 
 
 def judge(name, frames, process):

@@ -1734,7 +1734,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     write_ai_race(write)
     # ---- The rarer turns' runs (tail_outcomes.py) ----
     import make_tail_content
-    make_tail_content.main(write)
+    make_tail_content.main(write, checked_lua, MOWER_SCRIPT)
 
 
 # ---- A course read from its data file ----

@@ -10,8 +10,10 @@ main):
   Host/TailBoatsRestart.pad  the boats lane as a Vedar Odid run: A closes its
                              task box, the pause menu's last entry restarts
                              it (--mission=TourBoats --mission-type=18)
-  Host/TailMowerBail.pad     the lawn mower driven off, its rider asked to
-                             bail on the way (--mission=TourMower)
+  Levels/Demo/Scripts/TailMower.luc, Host/TailMowerBail.pad   the lawn
+                             mower with the position and speed lines of the
+                             debug overlay switched on, driven off, its rider
+                             asked to bail on the way (--mission=TailMower)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -55,7 +57,7 @@ BOATS_RESTART_PAD = """\
 
 # The bail button pressed at speed: a car kind allows no bail.
 MOWER_BAIL_PAD = """\
-# The mower's rider asked to bail (--mission=TourMower --frames=300
+# The mower's rider asked to bail (--mission=TailMower --frames=300
 # --pad-script=Content/Host/TailMowerBail.pad).
 0.0 0 insert
 0.5 0 press A
@@ -65,7 +67,18 @@ MOWER_BAIL_PAD = """\
 """
 
 
-def main(write):
+LEVEL = "Levels/Demo"
+
+
+def mower_script(mower_script):
+    """The mower mission with the overlay's player lines switched on."""
+    return mower_script.replace("-- The lawn mower (--mission=TourMower).",
+                                "-- The lawn mower under the overlay's player lines (--mission=TailMower).") + \
+        "DebugPlayerPos(true)\nDebugPlayerVel(true)\nprint(\"Tail mower: the player lines switched on\")\n"
+
+
+def main(write, checked_lua, tour_mower_script):
     write("Host/TailOptionsSave.pad", OPTIONS_SAVE_PAD.encode("ascii"))
     write("Host/TailBoatsRestart.pad", BOATS_RESTART_PAD.encode("ascii"))
     write("Host/TailMowerBail.pad", MOWER_BAIL_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TailMower.luc", checked_lua(mower_script(tour_mower_script), "TailMower.luc"))

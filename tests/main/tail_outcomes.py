@@ -14,12 +14,14 @@
 - boats_restart (--mission=TourBoats --mission-type=18): the boats lane as a
   Vedar Odid run restarted from the pause menu: the platform mover's model
   is looked for among the listed objects as the level's entities reset.
-- mower_bail (--mission=TourMower): the bail button pressed as the lawn
-  mower drives off: a car kind throws no rider.
+- mower_bail (--mission=TailMower): the lawn mower under the debug
+  overlay's position and speed lines (switched on by the mission), the bail
+  button pressed as it drives off: a car kind throws no rider.
 
 Each run must end with exit code 0, print no error line, show its log lines
-in order and give the --state-hash lines of its record
-(tests/main/records/tail_<run>.hash).
+in order, give the --state-hash lines of its record
+(tests/main/records/tail_<run>.hash) and draw its frames as the committed
+ones (tests/main/golden/tail_<frame>.tga).
 
   tail_outcomes.py ZORVEX SOURCE_DIR [--remake] [--only=RUN[,RUN]]
 
@@ -33,6 +35,7 @@ import subprocess
 import sys
 import tempfile
 
+import ride_frames
 # A slower build (the coverage tree) stretches every run's time limit.
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
 
@@ -43,6 +46,7 @@ ONLY = [name for argument in sys.argv[3:] if argument.startswith("--only=")
 CONTENT = os.path.join(SOURCE, "Content")
 HOST = os.path.join(CONTENT, "Host")
 RECORDS = os.path.join(SOURCE, "tests", "main", "records")
+GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
 TIMEOUT_SECONDS = 900 * TIMEOUT_SCALE
 
 # A run: (name, arguments, frames).
@@ -56,8 +60,10 @@ RUNS = [
                       "--pad-script=" + os.path.join(HOST, "TailOptionsSave.pad")], 480),
     ("boats_restart", ["--mission=TourBoats", "--mission-type=18",
                        "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
-    ("mower_bail", ["--mission=TourMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
+    ("mower_bail", ["--mission=TailMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
 ]
+# The frames a run draws: {run: {frame: frame name}}.
+SHOTS = {"mower_bail": {120: "mower_lines"}}
 EXPECTED = {
     "tag3": ["Tag: 3 players, player 1 starts it", "Tag: place 1 player", "Tag: place 2 player",
              "Tag: place 3 player", "Shutdown: done"],
@@ -71,7 +77,8 @@ EXPECTED = {
                       "Map entities: mover 0036a614's model already gone at the restart",
                       "Map entities: mover 0036a614's model still listed at the restart",
                       "LevelBoat: the speed boat set on its path", "Shutdown: done"],
-    "mower_bail": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 5', "Ride summary: 300 frames",
+    "mower_bail": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 5',
+                   "Tail mower: the player lines switched on", "Ride summary: 300 frames",
                    "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
@@ -112,9 +119,12 @@ def in_order(log, texts):
 def start(top, name, arguments, frames):
     user_data = os.path.join(top, name)
     os.makedirs(user_data)
+    files = {frame: os.path.join(top, "%s_%d.tga" % (name, frame)) for frame in SHOTS.get(name, {})}
     command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash", "--log=debug"] + arguments
-    return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                            env=environment(user_data))
+    command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                               env=environment(user_data))
+    return process, files
 
 
 def ranking(log):
@@ -154,7 +164,7 @@ def check_mower_bail(log):
 CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail}
 
 
-def judge(name, frames, process):
+def judge(name, frames, process, files):
     try:
         log, _ = process.communicate(timeout=TIMEOUT_SECONDS)
     except subprocess.TimeoutExpired:
@@ -186,6 +196,12 @@ def judge(name, frames, process):
         differ = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
         check(hashes == wanted, "%s: the state hashes differ from the record, first at %s" %
               (name, wanted[differ] if differ is not None else "the line count"))
+    for frame, frame_name in sorted(SHOTS.get(name, {}).items()):
+        if os.path.exists(files[frame]):
+            ride_frames.compare_frame(check, os.path.join(GOLDEN, "tail_%s.tga" % frame_name), files[frame], frame,
+                                      frame_name, REMAKE, SOURCE)
+        else:
+            check(False, "%s: no screenshot of frame %d" % (name, frame))
 
 
 def main():
@@ -193,8 +209,8 @@ def main():
     try:
         runs = [run for run in RUNS if not ONLY or run[0] in ONLY]
         started = [(name, frames, start(top, name, arguments, frames)) for name, arguments, frames in runs]
-        for name, frames, process in started:
-            judge(name, frames, process)
+        for name, frames, (process, files) in started:
+            judge(name, frames, process, files)
     finally:
         shutil.rmtree(top)
     for failure in failures:

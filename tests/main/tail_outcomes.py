@@ -25,8 +25,8 @@ ones (tests/main/golden/tail_<frame>.tga).
 
   tail_outcomes.py ZORVEX SOURCE_DIR [--remake] [--only=RUN[,RUN]]
 
---remake writes the records over the committed ones; --only runs the named
-runs alone.
+--remake writes the records and the frames over the committed ones; --only
+runs the named runs alone.
 """
 import os
 import re
@@ -36,6 +36,7 @@ import sys
 import tempfile
 
 import ride_frames
+
 # A slower build (the coverage tree) stretches every run's time limit.
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
 

@@ -14,6 +14,10 @@ main):
                              mower with the position and speed lines of the
                              debug overlay switched on, driven off, its rider
                              asked to bail on the way (--mission=TailMower)
+  Levels/Demo/Scripts/TailFreeze.luc, Levels/Demo/World/TailFreeze.ent,
+  Host/TailFreeze.pad        a player action freezes the rider as the load
+                             ends: the bike rides off swaying and the view
+                             rolls with the sway (--mission=TailFreeze)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -82,3 +86,24 @@ def main(write, checked_lua, tour_mower_script):
     write("Host/TailBoatsRestart.pad", BOATS_RESTART_PAD.encode("ascii"))
     write("Host/TailMowerBail.pad", MOWER_BAIL_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TailMower.luc", checked_lua(mower_script(tour_mower_script), "TailMower.luc"))
+
+
+# ---- The frozen rider ----
+
+FREEZE_ENTITIES = LEVEL + "/World/TailFreeze.ent"
+FREEZE_PAD = """\
+# The frozen rider rides off (--mission=TailFreeze --frames=360
+# --pad-script=Content/Host/TailFreeze.pad).
+0.0 0 insert
+0.5 0 press A
+5.0 0 release A
+"""
+
+
+def write_freeze(write, checked_lua, mission, freeze_pair, write_entities):
+    """The level's start triggers player action 3 (the frozen switch) with
+    the value 1 on player 0."""
+    script = mission(FREEZE_ENTITIES, "", 'print("Tail freeze: the rider waits for the load\'s end")\n')
+    write(LEVEL + "/Scripts/TailFreeze.luc", checked_lua(script, "TailFreeze.luc"))
+    write_entities(FREEZE_ENTITIES, [["10", "FreezeStart"] + freeze_pair, ["135", "FreezeOn", "u:3", "id:", "i:1"]])
+    write("Host/TailFreeze.pad", FREEZE_PAD.encode("ascii"))

@@ -17,6 +17,9 @@
 - mower_bail (--mission=TailMower): the lawn mower under the debug
   overlay's position and speed lines (switched on by the mission), the bail
   button pressed as it drives off: a car kind throws no rider.
+- freeze (--mission=TailFreeze): a player action freezes the rider as the
+  load ends; the bike rides off swaying and the follow camera rolls with
+  the sway.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -62,9 +65,10 @@ RUNS = [
     ("boats_restart", ["--mission=TourBoats", "--mission-type=18",
                        "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
     ("mower_bail", ["--mission=TailMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
+    ("freeze", ["--mission=TailFreeze", "--pad-script=" + os.path.join(HOST, "TailFreeze.pad")], 360),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
-SHOTS = {"mower_bail": {120: "mower_lines"}}
+SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
 EXPECTED = {
     "tag3": ["Tag: 3 players, player 1 starts it", "Tag: place 1 player", "Tag: place 2 player",
              "Tag: place 3 player", "Shutdown: done"],
@@ -81,6 +85,9 @@ EXPECTED = {
     "mower_bail": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 5',
                    "Tail mower: the player lines switched on", "Ride summary: 300 frames",
                    "Shutdown: done"],
+    "freeze": ["Map entities: 2 made from 'Levels/Demo/World/TailFreeze.ent'",
+               "Player action: 3 on player 0 (value 1)", "Tail freeze: the rider waits for the load's end",
+               "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",

@@ -1735,6 +1735,12 @@ def main(write, checked_lua, run_tool, level_tool, content):
     # ---- The debug inspector in play (a block of its own) ----
     import make_inspector_tour_content
     make_inspector_tour_content.main(write)
+    # ---- The rarer turns' runs (tail_outcomes.py) ----
+    import make_tail_content
+    make_tail_content.main(write, checked_lua, MOWER_SCRIPT)
+    make_tail_content.write_freeze(write, checked_lua, _mission, _pair("FreezeOn", TRIGGER),
+                                   lambda name, rows: run_tool(level_tool, ["ent", content, name] +
+                                                               [w for row in rows for w in ["--entity"] + row]))
 
 
 # ---- A course read from its data file ----

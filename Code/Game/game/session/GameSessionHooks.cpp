@@ -18,6 +18,7 @@
 #include "game/setup/Setup.h"
 #include "gui/display/Display.h"
 #include "level/LevelWorld.h"
+#include "physics/vehicle/cPhysicalObject.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
 #include "vehicles/Rider.h"
@@ -155,6 +156,23 @@ Viewport* SessionRenderHost::GetViewport(int32_t index) { return GetGameSession(
 int32_t SessionRenderHost::GetMultiplayerViewportCount() { return GetGameSetup().mPlayerCount; }
 ScreenFilterSettings& SessionRenderHost::GetFilterSettings() { return GetGameSession().GetFilterSettings(); }
 bool SessionRenderHost::HasHumanPlayers() { return GetGameSession().GetLocalPlayerCount() > 0; }
+bool SessionRenderHost::GetLocalRiderPose(cVector3* position, cVector3* forward) {
+  const GameSession& session = GetGameSession();
+  const Player* player = session.GetLocalPlayerCount() > 0 ? session.GetLocalPlayer(0) : nullptr;
+  const Rider* rider = player != nullptr ? player->GetRider() : nullptr;
+  if (rider == nullptr) return false;
+  *position = rider->GetPosition();
+  *forward = rider->GetOrientation().row[2];
+  return true;
+}
+bool SessionRenderHost::GetLocalVehicleVelocity(cVector3* velocity) {
+  const GameSession& session = GetGameSession();
+  const Player* player = session.GetLocalPlayerCount() > 0 ? session.GetLocalPlayer(0) : nullptr;
+  const Vehicle* vehicle = player != nullptr ? player->GetVehicle() : nullptr;
+  if (vehicle == nullptr || vehicle->mpModel == nullptr) return false;
+  *velocity = vehicle->mpModel->mLinearVelocity;
+  return true;
+}
 cDisplayObject* SessionRenderHost::CreateHud(int32_t viewportIndex) { return GetHudHooks().CreateHud(viewportIndex); }
 void SessionRenderHost::SubscribeHud(cDisplayObject* hud, Player* player) { GetHudHooks().SubscribeHud(hud, player); }
 void SessionRenderHost::UnsubscribeHud(cDisplayObject* hud) { GetHudHooks().UnsubscribeHud(hud); }

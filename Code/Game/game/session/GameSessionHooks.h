@@ -26,6 +26,8 @@ class SessionRenderHost : public LevelRenderHost {
   int32_t GetMultiplayerViewportCount() override;
   ScreenFilterSettings& GetFilterSettings() override;
   bool HasHumanPlayers() override;
+  bool GetLocalRiderPose(cVector3* position, cVector3* forward) override;
+  bool GetLocalVehicleVelocity(cVector3* velocity) override;
   // What the cameras read.
   VehiclePlayer* GetVehiclePlayer(Player* player) override;
   void RenderVehicleAfterPass(Player* player, const RenderCamera& camera) override;

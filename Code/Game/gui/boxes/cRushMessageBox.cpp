@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "gui/boxes/ModalHooks.h"
 #include "gui/strategies/Strategies.h"
@@ -108,6 +109,11 @@ int32_t cRushMessageBox::RunModal() {
   ModalClose(this);
   ModalRestoreStreams();
   return 1;
+}
+
+void cRushMessageBox::OnHostQuit() {
+  DebugPrintf("Rush box: closed by the host's quit\n");
+  mClosed = 1;
 }
 
 void cRushMessageBox::HandlePads(float) {

@@ -65,5 +65,5 @@ class cRushMessageBox : public cDisplayObject, private cModalClient {
   void HandlePads(float dt) override;
   void UpdateBox(float dt) override;
   void DrawBox() override;
-  void OnHostQuit() override { mClosed = 1; }
+  void OnHostQuit() override;
 };

@@ -139,6 +139,8 @@ void cPathMoverEntity::ForgetModel() {
     // other entities: only one still listed is touched.
     VisitContext find{mpModel, mModelId, false};
     ObjectList::Visit(ObjectList::kRender, &FindListed, &find);
+    DebugPrintf("Map entities: mover %08x's model %s at the restart\n", GetId(),
+                find.mbFound ? "still listed" : "already gone");
     if (find.mbFound && mpModel->IsLive()) mpModel->Kill();
   }
   mpModel = nullptr;

@@ -31,8 +31,9 @@ constexpr int kFewestSharedRows = 12;
 constexpr uint32_t kKeptTriangles = 2048;
 constexpr uint32_t kKeptFloats = 65536;
 // Room of the queue: its draws and their triangles. A queue that is full is
-// drawn and starts again.
-constexpr uint32_t kQueuedDraws = 256;
+// drawn and starts again, the frame waiting for every lane: a four-player
+// frame holds some 750 draws, so the room holds a whole frame's.
+constexpr uint32_t kQueuedDraws = 1024;
 constexpr uint32_t kQueuedTriangles = 32768;
 constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
 // Room for the memory the queued draws touch; a draw that finds no room

@@ -432,7 +432,10 @@ bool Rasteriser::MakeQueue() {
   Queue* q = new (std::nothrow) Queue;
   if (!q) return false;
   // Zeroed: the levels a copied setup leaves out hold nothing of chance.
-  q->draws = static_cast<QueuedDraw*>(std::calloc(kQueuedDraws, sizeof(QueuedDraw)));
+  // Written through now rather than left to fault in page by page: the
+  // first frame that fills the room would pay for some ten megabytes.
+  q->draws = static_cast<QueuedDraw*>(std::malloc(sizeof(QueuedDraw) * kQueuedDraws));
+  if (q->draws) std::memset(static_cast<void*>(q->draws), 0, sizeof(QueuedDraw) * kQueuedDraws);
   q->kept = static_cast<Kept*>(std::malloc(sizeof(Kept) * kQueuedTriangles));
   q->floats = static_cast<float*>(std::malloc(sizeof(float) * kQueuedFloats));
   if (!q->draws || !q->kept || !q->floats) {

@@ -31,8 +31,9 @@ constexpr int kFewestSharedRows = 12;
 constexpr uint32_t kKeptTriangles = 2048;
 constexpr uint32_t kKeptFloats = 65536;
 // Room of the queue: its draws and their triangles. A queue that is full is
-// drawn and starts again.
-constexpr uint32_t kQueuedDraws = 256;
+// drawn and starts again, the frame waiting for every lane: a four-player
+// frame holds some 750 draws, so the room holds a whole frame's.
+constexpr uint32_t kQueuedDraws = 1024;
 constexpr uint32_t kQueuedTriangles = 32768;
 constexpr uint32_t kQueuedFloats = kQueuedTriangles * 48;
 // Room for the memory the queued draws touch; a draw that finds no room
@@ -431,7 +432,10 @@ bool Rasteriser::MakeQueue() {
   Queue* q = new (std::nothrow) Queue;
   if (!q) return false;
   // Zeroed: the levels a copied setup leaves out hold nothing of chance.
-  q->draws = static_cast<QueuedDraw*>(std::calloc(kQueuedDraws, sizeof(QueuedDraw)));
+  // Written through now rather than left to fault in page by page: the
+  // first frame that fills the room would pay for some ten megabytes.
+  q->draws = static_cast<QueuedDraw*>(std::malloc(sizeof(QueuedDraw) * kQueuedDraws));
+  if (q->draws) std::memset(static_cast<void*>(q->draws), 0, sizeof(QueuedDraw) * kQueuedDraws);
   q->kept = static_cast<Kept*>(std::malloc(sizeof(Kept) * kQueuedTriangles));
   q->floats = static_cast<float*>(std::malloc(sizeof(float) * kQueuedFloats));
   if (!q->draws || !q->kept || !q->floats) {

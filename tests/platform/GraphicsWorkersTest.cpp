@@ -328,6 +328,58 @@ TEST_F(LaneScene, RandomScenesAreTheSameOnAnyLaneCount) {
   SetRasterKernels(kernelsBefore);
 }
 
+// A frame of more draws than the queue has room for (a four-player frame has
+// hundreds): each time the room is full the queue is drawn and starts again,
+// with a clear among the draws, and every pixel is what one lane draws.
+TEST_F(LaneScene, DrawsPastTheQueuesRoomKeepTheirOrder) {
+  auto frame = [&] {
+    mSeed = 11;
+    device->SetViewport(Viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f});
+    device->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0xFF102030u, 1.0f, 0);
+    device->SetTexture(0, nullptr);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    device->SetRenderState(RenderState::ZFunc, kCmpAlways);
+    device->SetRenderState(RenderState::ZWriteEnable, kFalse);
+    device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+    device->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    device->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    std::vector<ScreenVertex> triangle(3);
+    for (int i = 0; i < 3000; ++i) {
+      // Blended over one another, so any change of order shows.
+      const float x = Unit() * kWidth, y = Unit() * kHeight, size = 20 + Unit() * 90;
+      const uint32_t colour = Next();
+      for (ScreenVertex& v : triangle)
+        v = {x + Unit() * size - size / 2, y + Unit() * size - size / 2, 0.5f, 1, colour, 0, 0};
+      DrawScreen(triangle);
+      if (i == 1700) {
+        const Platform::Rect band{30, 40, 200, 90};
+        device->Clear(1, &band, kClearTarget, 0xFF808080u, 1.0f, 0);
+      }
+    }
+    device->SetRenderState(RenderState::AlphaBlendEnable, kFalse);
+    Surface* colour = nullptr;
+    device->GetRenderTarget(&colour);
+    std::vector<uint32_t> words(size_t(kWidth) * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+      std::memcpy(&words[size_t(y) * kWidth], colour->Data() + y * colour->Pitch(), 4 * kWidth);
+    colour->Release();
+    return words;
+  };
+  SetRasterThreads(1);
+  const std::vector<uint32_t> reference = frame();
+  for (uint32_t lanes : {3u, 8u}) {
+    SetRasterThreads(lanes);
+    const std::vector<uint32_t> words = frame();
+    size_t at = 0;
+    while (at < words.size() && words[at] == reference[at]) ++at;
+    EXPECT_EQ(at, reference.size()) << lanes << " lanes differ at word " << at;
+  }
+  SetRasterThreads(0);
+}
+
 // Draws on several lanes wait in a queue: a texture rewritten through a lock
 // between two draws, a texture drawn into and then sampled, a clear between
 // draws, a texture released while draws that sample it wait (its memory

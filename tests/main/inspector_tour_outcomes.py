@@ -25,7 +25,7 @@ import subprocess
 import sys
 import tempfile
 
-import ride_frames
+import tour_runs
 
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
 
@@ -66,9 +66,6 @@ INSPECTOR_LINES = [
     # The level's unloading deletes the camera, which takes its row away.
     r"Inspector: 'RenderCamera' taken off the debug page",
 ]
-ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
-               "Failed to load", "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer",
-               "UndefinedBehaviorSanitizer")
 MOVED = re.compile(r"^Inspector: the page (moved|sized) to \((%s), (%s)\)$" % (NUMBER, NUMBER), re.M)
 
 failures = []
@@ -77,15 +74,6 @@ failures = []
 def check(condition, what):
     if not condition:
         failures.append(what)
-
-
-def environment(user_data):
-    env = dict(os.environ)
-    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
-                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env["XDG_DATA_HOME"] = user_data
-    return env
 
 
 def main():
@@ -97,7 +85,7 @@ def main():
         command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
         try:
             done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                  errors="replace", env=environment(top), timeout=TIMEOUT_SECONDS)
+                                  errors="replace", env=tour_runs.environment(top), timeout=TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
             print("FAILED: still running after %d s" % TIMEOUT_SECONDS)
             return 1
@@ -106,7 +94,7 @@ def main():
             print("inspector tour: this build's inspector takes no pad input; skipped")
             return 77
         check(done.returncode == 0, "exit code %d\n%s" % (done.returncode, log[-3000:]))
-        errors = [line for line in log.splitlines() if any(mark in line for mark in ERROR_MARKS)]
+        errors = tour_runs.error_lines(log)
         check(not errors, "error lines: %s" % errors[:5])
         lines = [line for line in log.splitlines() if line.startswith("Inspector: ")]
         differ = next((i for i, (line, pattern) in enumerate(zip(lines, INSPECTOR_LINES))
@@ -122,28 +110,8 @@ def main():
                   "the page's moves and sizes went the wrong way: %s" % steps)
         check("Shutdown: done" in log, "the run did not shut down")
 
-        hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
-        numbers = [int(line.split()[1]) for line in hashes]
-        check(numbers[-1:] >= [FRAMES] and numbers == sorted(set(numbers)),
-              "the state-hash lines are not the frames to %d in order" % FRAMES)
-        if REMAKE:
-            os.makedirs(os.path.dirname(RECORD), exist_ok=True)
-            with open(RECORD, "w", encoding="ascii") as out:
-                out.write("\n".join(hashes) + "\n")
-        elif not os.path.exists(RECORD):
-            check(False, "no record %s (--remake writes it)" % RECORD)
-        else:
-            with open(RECORD, encoding="ascii") as kept:
-                wanted = kept.read().splitlines()
-            first = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
-            check(hashes == wanted, "the state hashes differ from the record, first at %s" %
-                  (wanted[first] if first is not None else "the line count"))
-        for frame, name in sorted(SHOTS.items()):
-            golden = os.path.join(GOLDEN, "tour_%s.tga" % name)
-            if not os.path.exists(files[frame]):
-                check(False, "no screenshot of frame %d" % frame)
-            else:
-                ride_frames.compare_frame(check, golden, files[frame], frame, name, REMAKE, SOURCE)
+        tour_runs.check_hashes(check, "inspector", tour_runs.state_hashes(log), FRAMES, RECORD, REMAKE)
+        tour_runs.check_frames(check, "inspector", SHOTS, files, os.path.join(GOLDEN, "tour_%s.tga"), REMAKE, SOURCE)
     finally:
         shutil.rmtree(top)
     for failure in failures:

@@ -223,11 +223,10 @@ ones (tests/main/golden/tour_<frame>.tga).
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-import ride_frames
+import tour_runs
 
 # A slower build (the coverage tree) stretches every run's time limit.
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
@@ -723,9 +722,6 @@ EXPECTED["spill"] = ["Tour spill: a crate rests behind the box", "Collision: fir
                      "Sample bank set: bank 25 let go by its last user", "Shutdown: done"]
 # The knock leaves the rider on his bike.
 ABSENT_BEFORE["knock"] = [("Rider: player 0 bails", "Shutdown: done")]
-ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
-               "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
-               "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 failures = []
 
@@ -735,49 +731,15 @@ def check(condition, what):
         failures.append(what)
 
 
-def environment(user_data):
-    env = dict(os.environ)
-    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
-                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env["XDG_DATA_HOME"] = user_data
-    return env
-
-
-def in_order(log, texts):
-    at = 0
-    for text in texts:
-        found = log.find(text, at)
-        if found < 0:
-            return text
-        at = found + len(text)
-    return None
-
-
 def start(top, name, mission, pad, arguments, frames, shots):
-    user_data = os.path.join(top, name)
-    os.makedirs(user_data)
-    files = {frame: os.path.join(top, "%s_%d.tga" % (name, frame)) for frame in shots}
     command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash", "--log=debug",
                "--mission=" + mission, "--pad-script=" + os.path.join(HOST, pad + ".pad")] + arguments
-    command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               errors="replace", env=environment(user_data))
-    return process, files
+    return tour_runs.start(command, top, name, shots)
 
 
 def judge(name, frames, shots, process, files):
-    try:
-        log, _ = process.communicate(timeout=TIMEOUT_SECONDS)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        log, _ = process.communicate()
-        check(False, "%s: still running after %d s" % (name, TIMEOUT_SECONDS))
-    check(process.returncode == 0, "%s: exit code %d\n%s" % (name, process.returncode, log[-3000:]))
-    errors = [line for line in log.splitlines() if any(mark in line for mark in ERROR_MARKS)]
-    check(not errors, "%s: error lines: %s" % (name, errors[:5]))
-    missing = in_order(log, EXPECTED[name])
-    check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
+    log = tour_runs.finish(check, name, process, TIMEOUT_SECONDS)
+    tour_runs.check_log(check, name, log, EXPECTED[name])
     for text, least in COUNTS.get(name, {}).items():
         seen = log.count(text)
         check(seen >= least, "%s: %r seen %d times (at least %d)" % (name, text, seen, least))
@@ -785,29 +747,9 @@ def judge(name, frames, shots, process, files):
         end = log.find(until)
         check(text not in log[:end if end >= 0 else len(log)], "%s: the log shows %r before %r" % (name, text, until))
 
-    hashes = [line for line in log.splitlines() if line.startswith("state-hash ")]
-    numbers = [int(line.split()[1]) for line in hashes]
-    check(numbers[-1:] >= [frames] and numbers == sorted(set(numbers)),
-          "%s: the state-hash lines are not the frames to %d in order" % (name, frames))
-    record = os.path.join(RECORDS, "tour_%s.hash" % name)
-    if REMAKE:
-        os.makedirs(RECORDS, exist_ok=True)
-        with open(record, "w", encoding="ascii") as out:
-            out.write("\n".join(hashes) + "\n")
-    elif not os.path.exists(record):
-        check(False, "%s: no record %s (--remake writes it)" % (name, record))
-    else:
-        with open(record, encoding="ascii") as kept:
-            wanted = kept.read().splitlines()
-        differ = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
-        check(hashes == wanted, "%s: the state hashes differ from the record, first at %s" %
-              (name, wanted[differ] if differ is not None else "the line count"))
-    for frame, frame_name in sorted(shots.items()):
-        if os.path.exists(files[frame]):
-            ride_frames.compare_frame(check, os.path.join(GOLDEN, "tour_%s.tga" % frame_name), files[frame], frame,
-                                      frame_name, REMAKE, SOURCE)
-        else:
-            check(False, "%s: no screenshot of frame %d" % (name, frame))
+    tour_runs.check_hashes(check, name, tour_runs.state_hashes(log), frames,
+                           os.path.join(RECORDS, "tour_%s.hash" % name), REMAKE)
+    tour_runs.check_frames(check, name, shots, files, os.path.join(GOLDEN, "tour_%s.tga"), REMAKE, SOURCE)
 
 
 def check_rush_task_texts():

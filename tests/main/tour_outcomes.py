@@ -109,6 +109,7 @@ import sys
 import tempfile
 
 import ride_frames
+import tour_runs
 
 # A slower build (the coverage tree) stretches every run's time limit.
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
@@ -601,11 +602,6 @@ HOLDS = {"trick_list": 130}
 # Frames that look into the sun: at most this share of the picture may be
 # glare (red above 230 and green above 200); the sun once covered a quarter.
 GLARE = {"replay_sun": 0.15}
-# The log's own marks of a failure: the host's refusals, the serialiser's
-# and Lua's error reports, a failed load, the sanitizers.
-ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
-               "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
-               "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 failures = []
 
@@ -615,42 +611,19 @@ def check(condition, what):
         failures.append(what)
 
 
-def environment(user_data):
-    env = dict(os.environ)
-    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
-                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env["XDG_DATA_HOME"] = user_data
-    return env
-
-
-def error_lines(log):
-    return [line for line in log.splitlines() if any(mark in line for mark in ERROR_MARKS)]
-
-
-def in_order(log, texts):
-    at = 0
-    for text in texts:
-        found = log.find(text, at)
-        if found < 0:
-            return text
-        at = found + len(text)
-    return None
-
-
 def ride(top, user_data, name, arguments, frames, shots):
     files = {frame: os.path.join(top, "%s_%d.tga" % (name, frame)) for frame in shots}
     command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash"] + arguments
     command += ["--screenshot-at=%d,%s" % (frame, path) for frame, path in sorted(files.items())]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                          env=environment(user_data), timeout=TIMEOUT_SECONDS)
+                          env=tour_runs.environment(user_data), timeout=TIMEOUT_SECONDS)
     log = done.stdout
     check(done.returncode == 0, "%s: exit code %d\n%s" % (name, done.returncode, log[-3000:]))
     pending = [line for line in log.splitlines() if "not built yet" in line]
     check(not pending, "%s: not built yet: %s" % (name, pending[:5]))
-    errors = error_lines(log)
+    errors = tour_runs.error_lines(log)
     check(not errors, "%s: error lines: %s" % (name, errors[:5]))
-    missing = in_order(log, EXPECTED.get(name, []))
+    missing = tour_runs.in_order(log, EXPECTED.get(name, []))
     check(missing is None, "%s: the log lacks %r (in its order)" % (name, missing))
     for text in REFUSED.get(name, ()):
         check(text not in log, "%s: the log has %r" % (name, text))
@@ -668,22 +641,7 @@ def ride(top, user_data, name, arguments, frames, shots):
               (name, HOLDS[name], len(held)))
     # The main loop's frames in order up to the end (a level's run counts its
     # own frame after the host's last one); the movies' own loops print none.
-    numbers = [int(line.split()[1]) for line in hashes]
-    check(numbers[-1:] >= [frames] and numbers == sorted(set(numbers)),
-          "%s: the state-hash lines are not the frames to %d in order" % (name, frames))
-    record = os.path.join(RECORDS, "tour_%s.hash" % name)
-    if REMAKE:
-        os.makedirs(RECORDS, exist_ok=True)
-        with open(record, "w", encoding="ascii") as out:
-            out.write("\n".join(hashes) + "\n")
-    elif not os.path.exists(record):
-        check(False, "%s: no record %s (--remake writes it)" % (name, record))
-    else:
-        with open(record, encoding="ascii") as kept:
-            wanted = kept.read().splitlines()
-        differ = next((i for i, (a, b) in enumerate(zip(hashes, wanted)) if a != b), None)
-        check(hashes == wanted, "%s: the state hashes differ from the record, first at %s" %
-              (name, wanted[differ] if differ is not None else "the line count"))
+    tour_runs.check_hashes(check, name, hashes, frames, os.path.join(RECORDS, "tour_%s.hash" % name), REMAKE)
 
     for frame, frame_name in sorted(shots.items()):
         golden = os.path.join(GOLDEN, "tour_%s.tga" % frame_name)

@@ -4,8 +4,8 @@ Content/ by make_play_tour_content.py (called at the end of its main):
 
   Levels/Demo/Scripts/TourKindSwap.luc, Host/TourKindSwap.pad,
   Levels/Demo/World/TourKindSwap.ent   player 0 starts on the mini car,
-                        drives out of a gap's start zone and scores a
-                        combo; the level's timer (scripts/levels/Demo/
+                        drives out of a gap's start zone into a box and
+                        scores a combo; the level's timer (scripts/levels/Demo/
                         KindSwap.lua) shows a long tip naming the car's first
                         air trick, then puts the rider on the kart, the trike
                         and the ATV in turn, each shown its own tip; a
@@ -31,6 +31,9 @@ KIND_SWAP_START = (-12.0, 0.0, 6.0)
 # A breakable box 2 m right of the start, which the timer breaks with a
 # crate dropped from high above while the ATV rests beside it.
 KIND_SWAP_BOX = (KIND_SWAP_START[0] + 2.0, level.demo_world.SMASHER_Y, KIND_SWAP_START[2])
+# A second box ahead, beyond the gap's start zone: the car drives into it
+# and comes to rest there, asleep against the box's mesh.
+KIND_SWAP_WALL = (KIND_SWAP_START[0], level.demo_world.SMASHER_Y, KIND_SWAP_START[2] + 8.0)
 KIND_SWAP_SCRIPT = """\
 -- The kind swap (--mission=TourKindSwap, Content/Host/TourKindSwap.pad).
 StartLoadingScreen("gui/loading_demo", 0)
@@ -46,6 +49,7 @@ AddRider(0, "Riders/DemoRider")
 EndLoadingScreen()
 MoveVehicle(0, %g, %g, %g)
 State.StartMission()
+Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)
 Object.CreateScriptedObject("levels/Demo/PileBox", %g, %g, %g)
 Object.CreateScriptedObject("levels/Demo/KindSwap", 0, 0, 0)
 print("Tour kind swap: the mini car waits in the gap's start")
@@ -79,7 +83,7 @@ KIND_SWAP_PAD = "# The kind swap (--mission=TourKindSwap --frames=960 --pad-scri
 def write_kind_swap(write, checked_lua, run_tool, level_tool, content):
     import make_kinds_content
     setup = make_kinds_content.engine_setup(["MiniCar", "Kart", "Trike", "ATV"]).rstrip("\n")
-    script = KIND_SWAP_SCRIPT % ((KIND_SWAP_ENTITIES, setup) + KIND_SWAP_START + KIND_SWAP_BOX)
+    script = KIND_SWAP_SCRIPT % ((KIND_SWAP_ENTITIES, setup) + KIND_SWAP_START + KIND_SWAP_BOX + KIND_SWAP_WALL)
     write(LEVEL + "/Scripts/TourKindSwap.luc", checked_lua(script, "TourKindSwap.luc"))
     write("Host/TourKindSwap.pad", KIND_SWAP_PAD.encode("ascii"))
     arguments = ["ent", content, KIND_SWAP_ENTITIES]

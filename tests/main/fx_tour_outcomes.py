@@ -33,7 +33,8 @@ controls as a player meets them, run side by side:
 - car_nitro (--players=1 --mission=TourCarNitro): the mini car lights the
   nitro on the move; its two exhaust outlets flame.
 - kind_swap (--mission=TourKindSwap): the mini car drives out of a gap's
-  start zone and scores a combo; its tip, naming the car's first air trick,
+  start zone into a box, where it comes to rest (the box's mesh then meets
+  the sleeping car), and scores a combo; its tip, naming the car's first air trick,
   is cut at its limit before an accented word, keeping whole characters;
   then the rider is put on the kart, the trike and the ATV in turn, the car
   taken away, and each kind's tip names its own first air trick. A crate
@@ -113,7 +114,8 @@ EXPECTED = {
     "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
                   "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
     "kind_swap": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
-                  "Tour kind swap: the mini car waits in the gap's start", "Player action: 1 on player 0 (value 250)",
+                  "Tour kind swap: the mini car waits in the gap's start",
+                  "Collision: first contact of a mesh with a vehicle", "Player action: 1 on player 0 (value 250)",
                   "Vehicle: a tip's air-trick names cut at 255 bytes (254 kept)",
                   "Map entities: notice \"Air trick: None Hold the trick button",
                   "KindSwap: player 0 now rides QX_Kart_1", "Map entities: notice \"Your first air trick: ",

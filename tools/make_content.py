@@ -501,6 +501,15 @@ TEXTS.update({"DESIGNER_NYC_BOSSTALKTO": "Talk to the boss", "VEHICLE_CHANGE_TAL
               "HUD_PRESS_TO_TALK": "Talk"})
 # A tip that names the rider's first air trick (the signs tour shows it).
 TEXTS.update({"DESIGNER_NYC_MINITUTORIAL": "Your first air trick: ![airtrick1]!"})
+# The air-trick training's long tip, naming the first air trick (the kind
+# swap tour shows it on the mini car, whose slot names nothing): its
+# accented word straddles a tip's 255-byte limit, so the cut must drop the
+# whole character.
+# The car's slot names the trick "None".
+_SWAP_TIP_HEAD = "Air trick: ![airtrick1]! "
+_SWAP_TIP_FILL = ("Hold the trick button in the air, steer to pick a trick, and let go before the wheels touch. " * 3)[
+    :254 - len(_SWAP_TIP_HEAD.replace("![airtrick1]!", "None"))]
+TEXTS.update({"DESIGNER_TRAINING_TRICKS_AIR": _SWAP_TIP_HEAD + _SWAP_TIP_FILL + "\u00e9lan."})
 # A training tip drawn with the nitro's own button and the rival's icon.
 TEXTS.update({"DESIGNER_TRAINING_NITRO_USENITRO_SHORT": 'Tap ![control"nitro"]! to outrun the ![graphic"gui/devil_icon"]!'})
 TEXTS.update({"DESIGNER_TRAINING_CRASHING_BAILTARGET_SHORT": "Bail onto the target"})

@@ -1741,6 +1741,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_tail_content.write_freeze(write, checked_lua, _mission, _pair("FreezeOn", TRIGGER),
                                    lambda name, rows: run_tool(level_tool, ["ent", content, name] +
                                                                [w for row in rows for w in ["--entity"] + row]))
+    # ---- The vehicle tours (the kinds swapped under one rider) ----
+    import make_veh_tour_content
+    make_veh_tour_content.main(write, checked_lua, run_tool, level_tool, content)
 
 
 # ---- A course read from its data file ----

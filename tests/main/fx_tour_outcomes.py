@@ -32,6 +32,16 @@ controls as a player meets them, run side by side:
   road into the car that stops before it: the hit counts at its speed.
 - car_nitro (--players=1 --mission=TourCarNitro): the mini car lights the
   nitro on the move; its two exhaust outlets flame.
+- kind_swap (--mission=TourKindSwap): the mini car drives out of a gap's
+  start zone into a box, where it comes to rest (the box's mesh then meets
+  the sleeping car), and scores a combo; its tip, naming the car's first air trick,
+  is cut at its limit before an accented word, keeping whole characters;
+  then the rider is put on the kart, the trike and the ATV in turn, the car
+  taken away, and each kind's tip names its own first air trick. A crate
+  dropped onto a box beside the resting ATV breaks it: its parts fly into
+  the ATV.
+- voviv_pause (--frontend-state=ID_BONUSGAMES_STATE): Voviv's bounce on the
+  bonus games page, paused after the hops and resumed.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -64,7 +74,8 @@ RECORDS = os.path.join(SOURCE, "tests", "main", "records")
 GOLDEN = os.path.join(SOURCE, "tests", "main", "golden")
 TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
 
-# A run: (name, mission, pad script, more arguments, frames, {frame: frame name}).
+# A run: (name, mission (None: the arguments choose the start), pad script, more arguments, frames,
+# {frame: frame name}).
 RUNS = [
     ("fire", "TourFire", "TourFire", [], 1500,
      {100: "fire_lamp_off", 200: "fire_lamps", 900: "fire_replay"}),
@@ -73,6 +84,10 @@ RUNS = [
     ("quad_pipe", "TourQuadPipe", "TourQuadPipe", [], 1000, {925: "quad_pipe"}),
     ("car_hit", "TourCarHit", "TourCarHit", [], 300, {140: "car_hit"}),
     ("car_nitro", "TourCarNitro", "TourCarNitro", ["--players=1"], 420, {280: "car_nitro"}),
+    ("kind_swap", "TourKindSwap", "TourKindSwap", [], 960,
+     {340: "kind_swap_tip", 720: "kind_swap_atv", 840: "kind_swap_box"}),
+    ("voviv_pause", None, "TourVovivPause", ["--frontend-state=ID_BONUSGAMES_STATE"], 1500,
+     {1340: "voviv_pause"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -97,6 +112,18 @@ EXPECTED = {
                 "Rider: player 0 bails", "Shutdown: done"],
     "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
                   "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
+    "kind_swap": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
+                  "Tour kind swap: the mini car waits in the gap's start",
+                  "Collision: first contact of a mesh with a vehicle", "Player action: 1 on player 0 (value 250)",
+                  "Vehicle: a tip's air-trick names cut at 255 bytes (254 kept)",
+                  "Map entities: notice \"Air trick: None Hold the trick button",
+                  "KindSwap: player 0 now rides QX_Kart_1", "Map entities: notice \"Your first air trick: ",
+                  "KindSwap: player 0 now rides QX_Trike_1", "Map entities: notice \"Your first air trick: ",
+                  "KindSwap: player 0 now rides QX_ATV_1", "Map entities: notice \"Your first air trick: ",
+                  "KindSwap: a crate dropped onto the box beside the ATV",
+                  "Collision: first contact of a smasher part with a vehicle", "Shutdown: done"],
+    "voviv_pause": ["In-game: paused (sub-state 4 kept)", "Pause menu: opened with 6 entries",
+                    "In-game: resumed (sub-state 4)", "Shutdown: done"],
 }
 # The playback's normal speed (Settings' mCrashSloMoTimeScaleNormal).
 NORMAL_SPEED = 0.2
@@ -112,8 +139,9 @@ def check(condition, what):
 
 
 def start(top, name, mission, pad, arguments, frames, shots):
-    command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash", "--log=debug",
-               "--mission=" + mission, "--pad-script=" + os.path.join(HOST, pad + ".pad")] + arguments
+    command = [ZORVEX, "--content=" + CONTENT, "--frames=%d" % frames, "--state-hash", "--log=debug"]
+    command += ["--mission=" + mission] if mission is not None else []
+    command += ["--pad-script=" + os.path.join(HOST, pad + ".pad")] + arguments
     return tour_runs.start(command, top, name, shots)
 
 

@@ -392,7 +392,10 @@ const char* Vehicle::ExpandAirTrickNames(const char* text, int32_t* seen) {
   }
   // A text cut at the limit keeps whole characters only.
   if (*p != 0) {
-    written = WholeCharacters(sBuffer, written);
+    const int32_t whole = WholeCharacters(sBuffer, written);
+    DebugTrace("Vehicle: a tip's air-trick names cut at %d bytes (%d kept)\n", static_cast<int>(written),
+               static_cast<int>(whole));
+    written = whole;
     sBuffer[written] = 0;
   }
   if (seen != nullptr) *seen = marker ? 1 : 0;

@@ -9,6 +9,7 @@
   totalled. The same ride without the views gives the same state hashes
   (the views change nothing in play), and the views' frames equal the
   committed ones (tests/main/golden/debug_draw_<frame>.tga).
+- Lists that name no view, or an unknown one, are refused at start.
 - The developer menu (--dev-menu, Content/Host/DevMenuBack.pad): its
   position switch toggled on, then B leaves the page.
 
@@ -35,6 +36,10 @@ FRAMES = 360
 # view after its crash, with another texture shown.
 SHOTS = {150: "views_ride", 330: "views_bail"}
 VIEWS = "collision,boxes,textures,stats"
+# Lists the option refuses before the game starts: empty, an unknown view,
+# an empty item. Exit code 2 is the host's bad-option code.
+BAD_LISTS = ["", "collision,walls", "collision,,boxes", "Collision"]
+REFUSAL = "--debug-draw= needs a comma-separated list of collision, boxes, textures, stats"
 
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Failed to load", "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer",
@@ -124,6 +129,12 @@ def main():
         menu = start(top, "menu", ["--dev-menu", "--frontend-state=ID_MAINMENU_STATE", "--frames=300",
                                    "--pad-script=" + os.path.join(CONTENT, "Host", "DevMenuBack.pad")])
         views_log, plain_log, menu_log = (finish("views", views), finish("plain", plain), finish("menu", menu))
+        for bad in BAD_LISTS:
+            done = subprocess.run([ZORVEX, "--content=" + CONTENT, "--debug-draw=" + bad], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True, errors="replace",
+                                  env=environment(top), timeout=TIMEOUT_SECONDS)
+            check(done.returncode == 2 and REFUSAL in done.stdout and "Start-up: done" not in done.stdout,
+                  "--debug-draw=%s: exit code %d, not refused\n%s" % (bad, done.returncode, done.stdout[-1000:]))
 
         if views_log is not None:
             check_views(views_log)

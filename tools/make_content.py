@@ -1145,6 +1145,9 @@ def main():
     write("Host/Extras.pad", (EXTRAS_PAD + extras_trick_editor_walk()).encode("ascii"))
     make_sound_streams.main(write)
     make_camera_content.main(write)
+    # The debug views' runs.
+    import make_debug_draw_content
+    make_debug_draw_content.main(write)
     check_case_clashes()
     pack_archive()
 

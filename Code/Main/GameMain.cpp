@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "Code/Main/HostCaptures.h"
+#include "Code/Main/HostDebugDraw.h"
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostInspector.h"
 #include "Code/Main/HostLoop.h"
@@ -588,6 +589,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     GameStateMachine::RequestState(sInGame);
   }
 
+  StartHostDebugDraw();
   DebugPrintf("Start-up: done; entering the main loop\n");
   ModalHooks modal = GetModalHooks();
   modal.hostFrame = HostModalFrame;
@@ -613,6 +615,7 @@ int32_t GameMain(int32_t count, const char* const* arguments) {
     if (!limit && HostFrameDue(sFramesRun)) HostFramePresented();
   }
   const uint32_t frames = sFramesRun;
+  StopHostDebugDraw();
   ReportRideSummary(frames);
   ReportScreenshotsNotTaken(frames);
   DebugPrintf("Main loop: ended after %u frames; shutting down\n", frames);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Code/Main/HostDebugDraw.h"
 #include "Code/Main/HostExit.h"
 #include "Platform/Sdl/SdlHost.h"
 
@@ -32,6 +33,7 @@ constexpr const char* kMissionOption = "--mission=";
 constexpr const char* kMissionTypeOption = "--mission-type=";
 constexpr const char* kLapsOption = "--laps=";
 constexpr const char* kMinutesOption = "--minutes=";
+constexpr const char* kDebugDrawOption = "--debug-draw=";
 
 // The host's options as --help names them, for the nearest one to a word
 // that is none of them.
@@ -59,7 +61,8 @@ constexpr const char* kKnownOptions[] = {"--help",
                                          "--minutes=N",
                                          "--progress",
                                          "--credits",
-                                         "--inspector"};
+                                         "--inspector",
+                                         "--debug-draw=LIST"};
 
 // Edits between a and the name part of option (up to '='), without regard
 // to case; both are cut at 64 bytes, which no option comes near.
@@ -221,6 +224,12 @@ constexpr const char kUsage[] =
     "                     shown view's camera on the debug inspector page and show\n"
     "                     the page; the second pad (port 1) browses and edits it\n"
     "                     (editing only in builds with the inspector option)\n"
+    "  --debug-draw=LIST  a development aid: the debug views named in LIST\n"
+    "                     (comma-separated): collision (the collision view under\n"
+    "                     the player's vehicle), boxes (the level's camera boxes),\n"
+    "                     textures (the texture manager's view, stepping through\n"
+    "                     its list), stats (frame statistics, missed vertical\n"
+    "                     blanks)\n"
     "\n"
     "Game options (the launch command line: the first 255 bytes and 22 words are\n"
     "read, options are compared without regard to case, unknown words ignored):\n"
@@ -398,6 +407,13 @@ bool ReadHostOptions(int argc, const char* const* argv, HostOptions* out) {
       out->mbSkipMenus = true;
     } else if (std::strcmp(word, "--inspector") == 0) {
       out->mbInspector = true;
+    } else if (const char* views = ValueOf(word, kDebugDrawOption)) {
+      if (!ParseDebugDrawList(views, &out->mDebugDraw)) {
+        ReportHostFailure(kExitBadHostOption,
+                          "--debug-draw= needs a comma-separated list of collision, boxes, textures, stats: "
+                          "--debug-draw=LIST");
+        return false;
+      }
     } else if (std::strcmp(word, kDevMenuOption) == 0) {
       out->mbDevMenu = true;
     } else if (std::strcmp(word, "--window") == 0) {

@@ -67,6 +67,7 @@ struct HostOptions {
   int32_t mMinutes = 0;      // --minutes=N; 0: not given
   bool mbCredits = false;    // --credits (implies --skip-menus)
   bool mbInspector = false;  // --inspector
+  uint32_t mDebugDraw = 0;   // --debug-draw=LIST: kDebugDraw* views
   int mGameWordCount = 0;
   const char* mpGameWords[kMaxGameWords] = {};
 };

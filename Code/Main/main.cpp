@@ -21,6 +21,7 @@
 #include "Code/Main/FrameTiming.h"
 #include "Code/Main/GameMain.h"
 #include "Code/Main/HostCaptures.h"
+#include "Code/Main/HostDebugDraw.h"
 #include "Code/Main/HostExit.h"
 #include "Code/Main/HostInspector.h"
 #include "Code/Main/HostLog.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   SetHostMinutes(sOptions.mMinutes);
   SetHostCredits(sOptions.mbCredits);
   SetHostInspector(sOptions.mbInspector);
+  SetHostDebugDraw(sOptions.mDebugDraw);
   if (sOptions.mbDevMenu) DeveloperSwitch = 1;
   if (sOptions.mbHelp) {
     std::fputs(GetUsageText(), stdout);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TestEntities.h"
+#include "core/shell/Shell.h"
 #include "physics/collision/CollisionSphereSet.h"
 #include "physics/collision/CollisionTriMesh.h"
 
@@ -76,6 +77,18 @@ TEST_F(CollisionDebugViewTest, DrawsTheSkinUnderTheFocusVehicle) {
   vehicle->Deactivate();
   EXPECT_EQ(ObjectList::RenderPhysicalList(), 0) << "only a Live focus is drawn";
   vehicle->SetCollisionVolume(nullptr);
+}
+
+// The script function RenderCollisionInfo writes the debug-switch word; the
+// view must follow that word, and ResetDebugSwitches turns it off again.
+TEST_F(CollisionDebugViewTest, FollowsTheScriptSwitchWord) {
+  EXPECT_FALSE(GetRenderCollisionInfo());
+  GetDebugSwitches().mRenderCollisionInfo = 1;
+  EXPECT_TRUE(GetRenderCollisionInfo());
+  ResetDebugSwitches();
+  EXPECT_FALSE(GetRenderCollisionInfo());
+  SetRenderCollisionInfo(true);
+  EXPECT_EQ(GetDebugSwitches().mRenderCollisionInfo, 1);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ const std::vector<SceneStep> kAllSteps = {SceneStep::kImpostorTextures,
                                           SceneStep::kTrails,
                                           SceneStep::kDistortion,
                                           SceneStep::kHaloFlares,
-                                          SceneStep::kWeather};
+                                          SceneStep::kWeather,
+                                          SceneStep::kDebugDraws};
 
 TEST_F(ViewportTest, ConstructionAndViewScales) {
   struct Case {

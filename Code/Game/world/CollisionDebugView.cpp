@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Kiln/cBBox.h"
+#include "core/shell/Shell.h"
 #include "physics/collision/CollisionTriMesh.h"
 #include "physics/collision/CollisionVolume.h"
 #include "world/ObjectList.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr float kLift = 0.02f;
 
 CollisionDebugHooks gHooks{};
-bool gbRenderCollisionInfo = false;
+int32_t gLastDrawn = 0;
 
 struct FocusSearch {
   Entity* mpFocus;
@@ -54,11 +55,16 @@ int32_t DrawSkinTriangles(const CollisionTriMesh& skin, const cBBox& bounds) {
 void SetCollisionDebugHooks(const CollisionDebugHooks* hooks) {
   gHooks = hooks != nullptr ? *hooks : CollisionDebugHooks{};
 }
-void SetRenderCollisionInfo(bool on) { gbRenderCollisionInfo = on; }
-bool GetRenderCollisionInfo() { return gbRenderCollisionInfo; }
+// The script's RenderCollisionInfo sets the same debug-switch word, so the
+// view follows whichever set it last.
+void SetRenderCollisionInfo(bool on) { GetDebugSwitches().mRenderCollisionInfo = on ? 1 : 0; }
+bool GetRenderCollisionInfo() { return GetDebugSwitches().mRenderCollisionInfo != 0; }
+
+int32_t GetCollisionTrianglesDrawn() { return gLastDrawn; }
 
 int32_t ObjectList::RenderPhysicalList() {
-  if (!gbRenderCollisionInfo || gHooks.mpGetFocusEntity == nullptr || gHooks.mpDrawTriangle == nullptr) return 0;
+  gLastDrawn = 0;
+  if (!GetRenderCollisionInfo() || gHooks.mpGetFocusEntity == nullptr || gHooks.mpDrawTriangle == nullptr) return 0;
   FocusSearch search{gHooks.mpGetFocusEntity(), nullptr};
   if (search.mpFocus == nullptr) return 0;
   Visit(
@@ -74,5 +80,6 @@ int32_t ObjectList::RenderPhysicalList() {
   if (gHooks.mpBeginDraw != nullptr) gHooks.mpBeginDraw();
   const int32_t drawn = skin != nullptr ? DrawSkinTriangles(*skin, bounds) : 0;
   if (gHooks.mpEndDraw != nullptr) gHooks.mpEndDraw();
+  gLastDrawn = drawn;
   return drawn;
 }

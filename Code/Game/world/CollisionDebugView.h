@@ -38,3 +38,5 @@ void SetCollisionDebugHooks(const CollisionDebugHooks* hooks);
 // The RenderCollisionInfo switch (off at start).
 void SetRenderCollisionInfo(bool on);
 bool GetRenderCollisionInfo();
+// The triangles the last pass drew.
+int32_t GetCollisionTrianglesDrawn();

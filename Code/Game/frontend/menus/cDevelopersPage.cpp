@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Kiln/DebugOutput.h"
 #include "core/shell/Shell.h"
 #include "game/session/Session.h"
 #include "game/setup/Setup.h"
@@ -143,6 +144,7 @@ bool cDevelopersPage::OnAccept(const InputEvent& event) {
       *word = *word != 0 ? 0 : 1;
       if (which == 2) DebugLowestMemoryCheck(*word);
       RebuildLabels();
+      DebugPrintf("Developer menu: %s\n", mSwitchLabels[which]);
     }
   }
   return cDisplayObject::OnAccept(event);
@@ -151,6 +153,7 @@ bool cDevelopersPage::OnAccept(const InputEvent& event) {
 bool cDevelopersPage::OnBack(const InputEvent& event) {
   if (mbInputReady == 0) return false;
   PlayMenuCancel();
+  DebugPrintf("Developer menu: left with back\n");
   SendMenuRequest(this, 1, GetID());
   return cDisplayObject::OnAccept(event);
 }

@@ -21,9 +21,11 @@
 #include "physics/vehicle/cPhysicalObject.h"
 #include "render/camera/Camera.h"
 #include "render/device/Device.h"
+#include "render/immediate/Immediate.h"
 #include "vehicles/Rider.h"
 #include "vehicles/Vehicle.h"
 #include "vehicles/VehicleServices.h"
+#include "world/CollisionDebugView.h"
 #include "world/SessionNotify.h"
 #include "world/WorldHooks.h"
 #include "worldfx/cameras/CameraKinds.h"
@@ -249,6 +251,24 @@ class SessionEffectsPlayers : public EffectsPlayers {
 
 SessionEffectsPlayers gEffectsPlayers;
 
+// The collision view (the script switch RenderCollisionInfo): viewport 0's
+// player vehicle over the level's collision skin.
+Entity* CollisionFocus() {
+  const Viewport* view = GetGameSession().GetViewport(0);
+  const Player* player = view != nullptr ? view->GetPlayer() : nullptr;
+  return player != nullptr ? player->GetVehicle() : nullptr;
+}
+const CollisionTriMesh* CollisionSkin() {
+  const LevelWorld* world = GetGameSession().GetLevelWorld();
+  return world != nullptr ? world->GetCollisionSkin() : nullptr;
+}
+void DrawCollisionTriangle(const cVector3 corners[3], PackedColour colour) {
+  const cVector2 uv(0.0f, 0.0f);
+  Renderer::DrawTriangle(corners[0], corners[1], corners[2], uv, uv, uv, colour.value, colour.value, colour.value);
+}
+const CollisionDebugHooks kCollisionDebugHooks{&CollisionFocus, &CollisionSkin, &Renderer::BeginColourShapes,
+                                               &DrawCollisionTriangle, &Renderer::EndColourShapes};
+
 // The scene pass's rider step: each player vehicle's projected shadow, then
 // each rider's blood for the view.
 void RiderPassStep(void*, const SceneStepArgs& args) {
@@ -284,6 +304,7 @@ void GameSession::InstallHooks() {
   gPrevious.mNotify = SetSessionNotifyHook(NotifyFromWorld);
   SetEffectsPlayers(&gEffectsPlayers);
   SetSceneStep(SceneStep::kRiderBlood, &RiderPassStep, nullptr);
+  SetCollisionDebugHooks(&kCollisionDebugHooks);
   mbHooksInstalled = true;
 }
 
@@ -292,6 +313,7 @@ void GameSession::RemoveHooks() {
   mbHooksInstalled = false;
   gWorldHooks.mpDefs = nullptr;
   SetSceneStep(SceneStep::kRiderBlood, nullptr, nullptr);
+  SetCollisionDebugHooks(nullptr);
   if (&GetWorldRenderHost() == gpRenderHost) SetWorldRenderHost(gPrevious.mpRenderHost);
   if (&GetViewportHooks() == &gViewportHooks) SetViewportHooks(gPrevious.mpViewportHooks);
   if (&GetSessionHooks() == &gWorldHooks) SetSessionHooks(gPrevious.mpSessionHooks);

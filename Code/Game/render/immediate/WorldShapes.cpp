@@ -109,4 +109,12 @@ void DrawBox(const cVector3& position, const cMatrix33& rotation, const cVector3
   DynamicGeometry::NextBuffer();
 }
 
+void BeginColourShapes() {
+  SetTexture(0, GetWhiteTexture());
+  ::RenderState::DisableAlphaBlend();
+  SetCullMode(Platform::kCullNone);
+}
+
+void EndColourShapes() { SetDefaultRenderStates(); }
+
 }  // namespace Renderer

@@ -24,5 +24,9 @@ void DrawTriangle(const cVector3& p0, const cVector3& p1, const cVector3& p2, co
 // white texture) on stage 0, tiled by tileSize with kBoxTiled. Slot 14.
 void DrawBox(const cVector3& position, const cMatrix33& rotation, const cVector3& halfExtents,
              const uint32_t colours[6], uint32_t flags, cTexture* texture, float tileSize);
+// The colour-only states of the debug views' triangles: the white texture,
+// no blending, no culling; End returns to the default render states.
+void BeginColourShapes();
+void EndColourShapes();
 
 }  // namespace Renderer

@@ -85,6 +85,8 @@ class cTextureManager {
 
   void NextDebugTexture();
   void NextDebugMip() { ++mDebugMip; }
+  // The texture under the debug cursor, or null.
+  const cTexture* GetDebugTexture() const { return mpDebugEntry != nullptr ? mpDebugEntry->mpTexture : nullptr; }
   // In the GUI's display space (-1 to 1); blend non-zero draws with alpha.
   void DrawDebugView(float x, float y, float width, float height, int32_t blend);
   static void SetDebugTextHook(DebugTextHook hook);

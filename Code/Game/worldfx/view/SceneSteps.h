@@ -1,7 +1,7 @@
 // The named steps of the viewport's frame and scene passes that belong to
 // other parts of world rendering (world geometry, impostors, halos, the
 // effects manager and its world effects, rider blood, water, droplets,
-// blob shadows, trails, distortion, weather). Each part fills its slots
+// blob shadows, trails, distortion, weather) or to a debug view. Each part fills its slots
 // when it starts and empties them when it goes; the viewport runs the
 // filled ones at their places in the pass and skips the empty ones.
 //
@@ -37,6 +37,7 @@ enum class SceneStep : int32_t {
   kDistortion,            // DistortionEffect::GrabFrame, then Render (0)
   kHaloFlares,            // HaloManager::RenderFlares (7)
   kWeather,               // WeatherManager::Render
+  kDebugDraws,            // world-space debug views (the camera boxes), last
   kCount
 };
 

@@ -224,6 +224,7 @@ void Viewport::RenderScene(const RenderCamera& camera) {
   RunSceneStep(SceneStep::kWeather, args);
   Renderer::SetAlphaRef(kDefaultAlphaRef);
   if (GetRenderCollisionInfo()) ObjectList::RenderPhysicalList();
+  RunSceneStep(SceneStep::kDebugDraws, args);
 }
 
 void Viewport::RenderRiderBlood(const RenderCamera& camera) {

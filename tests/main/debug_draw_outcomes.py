@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-import ride_frames
+import tour_runs
 
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
 
@@ -41,9 +41,6 @@ VIEWS = "collision,boxes,textures,stats"
 BAD_LISTS = ["", "collision,walls", "collision,,boxes", "Collision"]
 REFUSAL = "--debug-draw= needs a comma-separated list of collision, boxes, textures, stats"
 
-ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
-               "Failed to load", "load failed", "runtime error:", "AddressSanitizer", "LeakSanitizer",
-               "UndefinedBehaviorSanitizer")
 COLLISION = re.compile(r"^Debug draw: the collision view drew ([0-9]+) triangles under the player's vehicle$", re.M)
 BOXES = re.compile(r"^Debug draw: ([0-9]+) camera boxes drawn, box (-?[0-9]+) current$", re.M)
 TEXTURE = re.compile(r"^Debug draw: texture ([0-9]+) of ([0-9]+) '([^']*)' shown: ([0-9]+) x ([0-9]+), (\S+), "
@@ -58,21 +55,12 @@ def check(condition, what):
         failures.append(what)
 
 
-def environment(user_data):
-    env = dict(os.environ)
-    for name in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
-                 "ZORVEX_USER_DATA", "DISPLAY", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env["XDG_DATA_HOME"] = user_data
-    return env
-
-
 def start(top, name, words):
     user_data = os.path.join(top, name)
     os.makedirs(user_data)
     command = [ZORVEX, "--content=" + CONTENT, "--log=debug"] + words
     return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                            env=environment(user_data))
+                            env=tour_runs.environment(user_data))
 
 
 def finish(name, process):
@@ -84,14 +72,10 @@ def finish(name, process):
         check(False, "%s: still running after %d s" % (name, TIMEOUT_SECONDS))
         return None
     check(process.returncode == 0, "%s: exit code %d\n%s" % (name, process.returncode, log[-3000:]))
-    errors = [line for line in log.splitlines() if any(mark in line for mark in ERROR_MARKS)]
+    errors = tour_runs.error_lines(log)
     check(not errors, "%s: error lines: %s" % (name, errors[:5]))
     check("Shutdown: done" in log, "%s: the run did not shut down" % name)
     return log
-
-
-def hashes_of(log):
-    return [line for line in log.splitlines() if line.startswith("state-hash ")]
 
 
 def check_views(log):
@@ -132,20 +116,16 @@ def main():
         for bad in BAD_LISTS:
             done = subprocess.run([ZORVEX, "--content=" + CONTENT, "--debug-draw=" + bad], stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True, errors="replace",
-                                  env=environment(top), timeout=TIMEOUT_SECONDS)
+                                  env=tour_runs.environment(top), timeout=TIMEOUT_SECONDS)
             check(done.returncode == 2 and REFUSAL in done.stdout and "Start-up: done" not in done.stdout,
                   "--debug-draw=%s: exit code %d, not refused\n%s" % (bad, done.returncode, done.stdout[-1000:]))
 
         if views_log is not None:
             check_views(views_log)
-            for frame, name in sorted(SHOTS.items()):
-                if not os.path.exists(files[frame]):
-                    check(False, "no screenshot of frame %d" % frame)
-                else:
-                    ride_frames.compare_frame(check, os.path.join(GOLDEN, "debug_draw_%s.tga" % name), files[frame],
-                                              frame, name, REMAKE, SOURCE)
+            tour_runs.check_frames(check, "views", SHOTS, files, os.path.join(GOLDEN, "debug_draw_%s.tga"), REMAKE,
+                                   SOURCE)
         if views_log is not None and plain_log is not None:
-            with_views, without = hashes_of(views_log), hashes_of(plain_log)
+            with_views, without = tour_runs.state_hashes(views_log), tour_runs.state_hashes(plain_log)
             check(len(without) >= FRAMES, "the plain ride gave %d state hashes" % len(without))
             first = next((a for a, b in zip(with_views, without) if a != b), None)
             check(with_views == without, "the views changed the game's state, first at %s" %

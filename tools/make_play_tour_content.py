@@ -1741,6 +1741,11 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_tail_content.write_freeze(write, checked_lua, _mission, _pair("FreezeOn", TRIGGER),
                                    lambda name, rows: run_tool(level_tool, ["ent", content, name] +
                                                                [w for row in rows for w in ["--entity"] + row]))
+    # ---- The rider animation's rarer turns (tail_outcomes.py) ----
+    import make_anim_tail_content
+    make_anim_tail_content.main(write, checked_lua,
+                                lambda name, rows: run_tool(level_tool, ["ent", content, name] +
+                                                            [w for row in rows for w in ["--entity"] + row]))
 
 
 # ---- A course read from its data file ----

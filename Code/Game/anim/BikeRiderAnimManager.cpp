@@ -305,7 +305,11 @@ void BikeRiderAnimManager::OnClipFinished(int32_t, AnimChannel&) {
     case kRiderIdleIn:
     case kRiderIdleLoop:
     case kRiderReverseOut: PlayIdleLoop(); return;
-    case kRiderReverseIn: p.Start(kRiderReversing, -1, -1, 0.0f, 0.0f); return;
+    case kRiderReverseIn:
+      p.Start(kRiderReversing, -1, -1, 0.0f, 0.0f);
+      DebugTrace("Rider anim: the bike rider paddles backwards%s\n",
+                 mReverseLoopBikeClip != -1 ? ", the bike on its own reverse clip" : "");
+      return;
     default: break;
   }
   if (FinishTrickState()) return;

@@ -11,6 +11,11 @@ into Content/ by make_play_tour_content.py (called at the end of its main):
                              brake it rolls back down it, its rider
                              paddling and the bike on its own reverse clip
                              (--mission=TailMotoReverse)
+  Levels/Demo/Scripts/TailMotoSlope.luc, Host/TailMotoSlope.pad   the
+                             supermoto jumps the high ramp and lands on its
+                             down slope, its rider's lean passing half back:
+                             the rider takes the slope pose
+                             (--mission=TailMotoSlope)
   Levels/Demo/Scripts/TailBailBlend.luc, Host/TailBailBlend.pad   the dirt
                              bike dropped from high above the lane: its
                              rider bails at once and strikes a pose while
@@ -83,6 +88,22 @@ MOTO_REVERSE_PAD = pad("The supermoto backs down the far hill (--mission=TailMot
                        "--pad-script=Content/Host/TailMotoReverse.pad).", [(0.5, "press B"), (7.5, "release B")])
 
 
+# ---- The supermoto's slope pose ----
+
+# On the high ramp's line, as the bail poses' run starts.
+MOTO_SLOPE_SCRIPT = mission("The supermoto lands on the high ramp's down slope (--mission=TailMotoSlope).",
+                            'AssignBike("QX_Moto_1", 1)',
+                            ["Anim.LoadDefaultMotoBikeAnims()", "Anim.LoadTrickMotoBikeAnims()"],
+                            (30.0, 0.0, 8.0), "Tail moto slope: the supermoto before the high ramp")
+# The throttle from 1 s, the stick forward up the kicker; off the throttle
+# in the air and the stick a little back, the landing's step builds the
+# slope while the rider's lean passes half back.
+MOTO_SLOPE_PAD = pad("The supermoto lands on the high ramp's down slope (--mission=TailMotoSlope --frames=360 "
+                     "--pad-script=Content/Host/TailMotoSlope.pad).",
+                     [(1.0, "press A"), (1.9, "stick LY 24000"), (2.4, "stick LY 0"), (3.2, "release A"),
+                      (3.2, "stick LY -16384")])
+
+
 # ---- A bail blended into a struck pose ----
 
 BAIL_BLEND_SCRIPT = mission("The dirt bike dropped from high above the lane (--mission=TailBailBlend).",
@@ -103,5 +124,7 @@ def main(write, checked_lua, write_entities):
     write("Host/TailAtvGiver.pad", ATV_GIVER_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TailMotoReverse.luc", checked_lua(MOTO_REVERSE_SCRIPT, "TailMotoReverse.luc"))
     write("Host/TailMotoReverse.pad", MOTO_REVERSE_PAD.encode("ascii"))
+    write(LEVEL + "/Scripts/TailMotoSlope.luc", checked_lua(MOTO_SLOPE_SCRIPT, "TailMotoSlope.luc"))
+    write("Host/TailMotoSlope.pad", MOTO_SLOPE_PAD.encode("ascii"))
     write(LEVEL + "/Scripts/TailBailBlend.luc", checked_lua(BAIL_BLEND_SCRIPT, "TailBailBlend.luc"))
     write("Host/TailBailBlend.pad", BAIL_BLEND_PAD.encode("ascii"))

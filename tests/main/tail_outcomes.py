@@ -25,6 +25,9 @@
 - moto_reverse (--mission=TailMotoReverse): the supermoto on the brake rolls
   back down the far hill; its rider settles, then paddles backwards with
   the bike on its own reverse clip.
+- moto_slope (--mission=TailMotoSlope): the supermoto jumps the high ramp
+  and lands on its down slope with the stick a little back; its rider's
+  lean passes half back there and the rider takes the slope pose.
 - bail_blend (--mission=TailBailBlend): the dirt bike dropped from high
   above the lane; its rider bails at once and strikes a pose while the
   bail's clip plays, and the long fall blends the bail through its middle
@@ -78,6 +81,7 @@ RUNS = [
     ("atv_giver", ["--mission=TailAtvGiver", "--pad-script=" + os.path.join(HOST, "TailAtvGiver.pad")], 480),
     ("moto_reverse", ["--mission=TailMotoReverse", "--pad-script=" + os.path.join(HOST, "TailMotoReverse.pad")],
      480),
+    ("moto_slope", ["--mission=TailMotoSlope", "--pad-script=" + os.path.join(HOST, "TailMotoSlope.pad")], 360),
     ("bail_blend", ["--mission=TailBailBlend", "--pad-script=" + os.path.join(HOST, "TailBailBlend.pad")], 300),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
@@ -108,6 +112,9 @@ EXPECTED = {
                      "Tail moto reverse: the supermoto stands on the far hill",
                      "Rider anim: the bike rider settles into the idle",
                      "Rider anim: the bike rider paddles backwards, the bike on its own reverse clip", "Shutdown: done"],
+    "moto_slope": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 1',
+                   "Tail moto slope: the supermoto before the high ramp",
+                   "Rider anim: the bike rider takes the slope pose (slope", "Shutdown: done"],
     "bail_blend": ["Tail bail blend: the bike drops from high above the lane", "Rider: player 0 bails (crash reason 7)",
                    "Motorbike: button sequence 1 starts pose 11", "Rider anim: the bail blends into its middle pose",
                    "Rider anim: the bail blends from its middle pose into clip 5", "Shutdown: done"],

@@ -403,6 +403,7 @@ void BikeRiderAnimManager::UpdateRiding(float dt) {
   } else if (mLatch.mHighest != 0 && mLeanAxis >= -0.52f && mLeanAxis <= -0.48f && mSlopeAxis != 0.0f) {
     PoseSlopeFull(dt);
     mLatch.mbSlopeHold = 1;
+    DebugTrace("Rider anim: the bike rider takes the slope pose (slope %.2f)\n", static_cast<double>(mSlopeAxis));
   } else if (deep) {
     PoseImpact(dt);
   } else {

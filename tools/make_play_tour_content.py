@@ -1744,6 +1744,11 @@ def main(write, checked_lua, run_tool, level_tool, content):
     # ---- The vehicle tours (the kinds swapped under one rider) ----
     import make_veh_tour_content
     make_veh_tour_content.main(write, checked_lua, run_tool, level_tool, content)
+    # ---- The rider animation's rarer turns (tail_outcomes.py) ----
+    import make_anim_tail_content
+    make_anim_tail_content.main(write, checked_lua,
+                                lambda name, rows: run_tool(level_tool, ["ent", content, name] +
+                                                            [w for row in rows for w in ["--entity"] + row]))
 
 
 # ---- A course read from its data file ----

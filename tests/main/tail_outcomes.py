@@ -20,6 +20,18 @@
 - freeze (--mission=TailFreeze): a player action freezes the rider as the
   load ends; the bike rides off swaying and the follow camera rolls with
   the sway.
+- atv_giver (--mission=TailAtvGiver): the ATV rides past a mission giver;
+  its rider has no head look, so no rider looks at him.
+- moto_reverse (--mission=TailMotoReverse): the supermoto on the brake rolls
+  back down the far hill; its rider settles, then paddles backwards with
+  the bike on its own reverse clip.
+- moto_slope (--mission=TailMotoSlope): the supermoto jumps the high ramp
+  and lands on its down slope with the stick a little back; its rider's
+  lean passes half back there and the rider takes the slope pose.
+- bail_blend (--mission=TailBailBlend): the dirt bike dropped from high
+  above the lane; its rider bails at once and strikes a pose while the
+  bail's clip plays, and the long fall blends the bail through its middle
+  pose into the struck one.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -65,6 +77,11 @@ RUNS = [
                        "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
     ("mower_bail", ["--mission=TailMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
     ("freeze", ["--mission=TailFreeze", "--pad-script=" + os.path.join(HOST, "TailFreeze.pad")], 360),
+    ("atv_giver", ["--mission=TailAtvGiver", "--pad-script=" + os.path.join(HOST, "TailAtvGiver.pad")], 480),
+    ("moto_reverse", ["--mission=TailMotoReverse", "--pad-script=" + os.path.join(HOST, "TailMotoReverse.pad")],
+     480),
+    ("moto_slope", ["--mission=TailMotoSlope", "--pad-script=" + os.path.join(HOST, "TailMotoSlope.pad")], 360),
+    ("bail_blend", ["--mission=TailBailBlend", "--pad-script=" + os.path.join(HOST, "TailBailBlend.pad")], 300),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
 SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
@@ -87,6 +104,19 @@ EXPECTED = {
     "freeze": ["Map entities: 2 made from 'Levels/Demo/World/TailFreeze.ent'",
                "Player action: 3 on player 0 (value 1)", "Tail freeze: the rider waits for the load's end",
                "Shutdown: done"],
+    "atv_giver": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 0',
+                  "Tail ATV giver: the ATV rides up the lane", "Map entities: no rider looks at (50.0, -9.0, 60.0)",
+                  "Shutdown: done"],
+    "moto_reverse": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 1',
+                     "Tail moto reverse: the supermoto stands on the far hill",
+                     "Rider anim: the bike rider settles into the idle",
+                     "Rider anim: the bike rider paddles backwards, the bike on its own reverse clip", "Shutdown: done"],
+    "moto_slope": ['Player 0: rider "Riders/DemoRider" loaded on vehicle type 1',
+                   "Tail moto slope: the supermoto before the high ramp",
+                   "Rider anim: the bike rider takes the slope pose (slope", "Shutdown: done"],
+    "bail_blend": ["Tail bail blend: the bike drops from high above the lane", "Rider: player 0 bails (crash reason 7)",
+                   "Motorbike: button sequence 1 starts pose 11", "Rider anim: the bail blends into its middle pose",
+                   "Rider anim: the bail blends from its middle pose into clip 5", "Shutdown: done"],
 }
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 HOLDER = re.compile(r"^Tag: (?:player (\d+) (?:is it|has the item) at|\d+ players, player (\d+) starts)", re.M)

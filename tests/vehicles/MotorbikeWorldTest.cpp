@@ -161,6 +161,25 @@ TEST_F(MotorbikeWorld, ItsRiderStandsStillExactlyWhileTheBikeRestsWithNothingPre
   EXPECT_EQ(onFoot.GetGroundTrickBalance(), Vehicle::kNoMeter);
 }
 
+// The rider's fore-aft lean follows the pad's lean (forward less back), as
+// the bike's handling model takes it; a rider without a bike leans nowhere.
+TEST_F(MotorbikeWorld, ItsRiderLeansWithThePadsLean) {
+  mpBike = MakeBike(kBike, cVector3(5.0f, 0.6f, -60.0f));
+  ASSERT_NE(mpBike, nullptr);
+  Rider rider(&mPlayer, mpBike, 2);
+  struct Case {
+    float mForward, mBack, mLean;
+  };
+  for (const Case& c : {Case{0.0f, 1.0f, -1.0f}, Case{1.0f, 0.0f, 1.0f}, Case{0.5f, 0.0f, 0.5f}}) {
+    Drive({{5, c.mForward}, {6, c.mBack}});
+    Frame();
+    EXPECT_FLOAT_EQ(rider.GetLeanInput(), c.mLean) << c.mForward << " " << c.mBack;
+    EXPECT_FLOAT_EQ(rider.GetLeanTerms(), c.mLean) << c.mForward << " " << c.mBack;
+  }
+  Rider onFoot(&mPlayer, nullptr, 2);
+  EXPECT_EQ(onFoot.GetLeanInput(), 0.0f);
+}
+
 // The bike meets the floor with its two wheel spheres alone. Coming down
 // faster than about 45 m/s its wheel centres end a substep more than a radius
 // under the floor; the wheels push it back out, and the next sweep must start

@@ -305,7 +305,11 @@ void BikeRiderAnimManager::OnClipFinished(int32_t, AnimChannel&) {
     case kRiderIdleIn:
     case kRiderIdleLoop:
     case kRiderReverseOut: PlayIdleLoop(); return;
-    case kRiderReverseIn: p.Start(kRiderReversing, -1, -1, 0.0f, 0.0f); return;
+    case kRiderReverseIn:
+      p.Start(kRiderReversing, -1, -1, 0.0f, 0.0f);
+      DebugTrace("Rider anim: the bike rider paddles backwards%s\n",
+                 mReverseLoopBikeClip != -1 ? ", the bike on its own reverse clip" : "");
+      return;
     default: break;
   }
   if (FinishTrickState()) return;
@@ -399,6 +403,7 @@ void BikeRiderAnimManager::UpdateRiding(float dt) {
   } else if (mLatch.mHighest != 0 && mLeanAxis >= -0.52f && mLeanAxis <= -0.48f && mSlopeAxis != 0.0f) {
     PoseSlopeFull(dt);
     mLatch.mbSlopeHold = 1;
+    DebugTrace("Rider anim: the bike rider takes the slope pose (slope %.2f)\n", static_cast<double>(mSlopeAxis));
   } else if (deep) {
     PoseImpact(dt);
   } else {

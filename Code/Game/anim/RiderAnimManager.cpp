@@ -293,6 +293,7 @@ bool RiderAnimManager::FinishBailOrRelease() {
       HoldRiderFrame(mBailMidClip, 0, 0, 1);
       PlayRiderBlend(0, 1, kBailBlendTime, 0, 2);
       ListenOnRiderLayer(2);
+      DebugTrace("Rider anim: the bail blends into its middle pose\n");
       p.EnterState(kRiderBailToMid);
       p.SetSubState(kRiderBailFromMid);
       return true;
@@ -302,6 +303,8 @@ bool RiderAnimManager::FinishBailOrRelease() {
       HoldRiderFrame(p.mSecondRiderClip, 0, 0, 1);
       PlayRiderBlend(0, 1, kBailBlendTime, 0, 2);
       ListenOnRiderLayer(2);
+      DebugTrace("Rider anim: the bail blends from its middle pose into clip %d\n",
+                 static_cast<int>(p.mSecondRiderClip));
       p.Start(kRiderBail, p.mSecondRiderClip, p.mSecondVehicleClip, p.mSecondRiderRate, p.mSecondVehicleRate);
       return true;
     case kRiderBailAdaptive: {

@@ -194,6 +194,7 @@ class Motorbike : public MotorbikeBody, public VehicleFrame {
   float GetRideSpeed() const override { return mModel.mGroundSpeed; }
   // The mini moto rider leans with the model's lean position.
   float GetLeanPosition() const override { return mModel.mRiderLean; }
+  float GetLeanInput() const override { return mModel.mRiderLeanTarget; }
   float GetWheelieBalance() override { return mModel.GetWheelieMeter(); }
   float GetStoppieBalance() override { return mModel.GetStoppieMeter(); }
   float GetGroundTrickBalance() override { return mBalance; }

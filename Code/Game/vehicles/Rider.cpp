@@ -535,6 +535,10 @@ float Rider::GetFamilyLeanValue(int32_t family) const {
     default: return vehicle->GetLeanPosition();
   }
 }
+float Rider::GetLeanInput() const {
+  const auto* vehicle = dynamic_cast<const VehicleFrame*>(mpVehicle);
+  return vehicle != nullptr ? vehicle->GetLeanInput() : 0.0f;
+}
 float Rider::GetThrottle() const {
   const cPhysicalObject* model = GetModel();
   return model != nullptr ? model->mThrottle : 0.0f;

@@ -205,6 +205,10 @@ class Rider : public CharacterBody, public RiderAnimInputs, public SoundRider {
   // the cars, the buggy's forward-velocity sample, the lean position of the
   // mower, the trike and the mini moto.
   float GetFamilyLeanValue(int32_t family) const override;
+  // The pad's fore-aft lean as the vehicle took it; the motorbike's two
+  // lean terms are that same input.
+  float GetLeanInput() const override;
+  float GetLeanTerms() const override { return GetLeanInput(); }
   float GetThrottle() const override;
   float GetPreload() const override;
   cVector3 GetLocalVelocity() const override;

@@ -186,6 +186,9 @@ class VehicleFrame : public TrickVehicle, public ImpostorOwner {
   virtual float GetForeAftSway() const;
   virtual float GetForwardVelocitySample() const;
   virtual float GetLeanPosition() const;
+  // The rider's fore-aft lean input the ride update wrote into the model
+  // (-1 back .. 1 forward), before the model's rate limit.
+  virtual float GetLeanInput() const;
   // The kind's own placement inside the four-wheel frame update: its
   // animated parts, parts and wheels (far: beyond kNearDistance).
   virtual void PlaceKindParts(bool far) { (void)far; }

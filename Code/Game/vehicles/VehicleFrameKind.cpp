@@ -511,6 +511,10 @@ float VehicleFrame::GetLeanPosition() const {
   return mpFourWheelModel != nullptr ? mpFourWheelModel->mRiderLean : 0.0f;
 }
 
+float VehicleFrame::GetLeanInput() const {
+  return mpFourWheelModel != nullptr ? mpFourWheelModel->mRiderLeanTarget : 0.0f;
+}
+
 float VehicleFrame::GetPreloadCharge() {
   const float charge = mpFourWheelModel->mPreloadAmount;
   return charge < 0.0f ? 0.0f : (charge > 1.0f ? 1.0f : charge);

@@ -530,6 +530,8 @@ class SessionMapEntityServices final : public MapEntityServices {
         return slot;
       }
     }
+    DebugPrintf("Map entities: no rider looks at (%.1f, %.1f, %.1f)\n", static_cast<double>(position.x),
+                static_cast<double>(position.y), static_cast<double>(position.z));
     return -1;
   }
   void ClearRiderLookAt(int32_t slot) override {

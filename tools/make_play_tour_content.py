@@ -1741,6 +1741,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_tail_content.write_freeze(write, checked_lua, _mission, _pair("FreezeOn", TRIGGER),
                                    lambda name, rows: run_tool(level_tool, ["ent", content, name] +
                                                                [w for row in rows for w in ["--entity"] + row]))
+    make_tail_content.write_letter_bail(write)
 
 
 # ---- A course read from its data file ----

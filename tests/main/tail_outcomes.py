@@ -20,6 +20,12 @@
 - freeze (--mission=TailFreeze): a player action freezes the rider as the
   load ends; the bike rides off swaying and the follow camera rolls with
   the sway.
+- people_replay (--mission=TourPeople, run on to frame 1000): the replay of
+  the ride into the pedestrians, restarted, reaches the throws: each thrown
+  pedestrian is lent a ragdoll again to play its flight back.
+- letter_bail (--mission=DemoElimination --mission-type=9): the letter
+  game's first holder bails at speed; its rider comes to rest on the ground
+  (the distance from the bail is measured while it lies there).
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -66,6 +72,9 @@ RUNS = [
                        "--pad-script=" + os.path.join(HOST, "TailBoatsRestart.pad")], 800),
     ("mower_bail", ["--mission=TailMower", "--pad-script=" + os.path.join(HOST, "TailMowerBail.pad")], 300),
     ("freeze", ["--mission=TailFreeze", "--pad-script=" + os.path.join(HOST, "TailFreeze.pad")], 360),
+    ("people_replay", ["--mission=TourPeople", "--pad-script=" + os.path.join(HOST, "TourPeople.pad")], 1000),
+    ("letter_bail", ["--mission=DemoElimination", "--mission-type=9",
+                     "--pad-script=" + os.path.join(HOST, "TailLetterBail.pad")], 900),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
 SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
@@ -88,6 +97,11 @@ EXPECTED = {
     "freeze": ["Map entities: 2 made from 'Levels/Demo/World/TailFreeze.ent'",
                "Player action: 3 on player 0 (value 1)", "Tail freeze: the rider waits for the load's end",
                "Shutdown: done"],
+    "people_replay": ["Pedestrian: thrown by player 0", "ReplayTimer: the ride played back",
+                      "ReplayRecorder: the respot plays from the oldest record",
+                      "Pedestrian: a ragdoll lent to the replay's throw", "Shutdown: done"],
+    "letter_bail": ["Elimination: player 2 rides", "Rider: player 1 bails (crash reason 7)",
+                    "Crash: player 1's rider at rest", "Shutdown: done"],
 }
 ERROR_MARKS = ("zorvex: ", "ERROR: ", "ERRORS OCCURRED", "ERROR OCCURRED", "Lua: unprotected error",
                "Incorrect arguments to lua function", "Warning! Trying to access undeclared", "Failed to load",
@@ -169,7 +183,15 @@ def check_mower_bail(log):
     check("Rider: player 0 bails" not in log, "mower_bail: the rider bailed off the mower")
 
 
-CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail}
+def check_people_replay(log):
+    """Every thrown pedestrian flies again in the replay."""
+    thrown = log.count("Pedestrian: thrown by player 0")
+    lent = log.count("Pedestrian: a ragdoll lent to the replay's throw")
+    check(thrown == 3 and lent == thrown, "people_replay: %d thrown, %d lent a ragdoll in the replay" % (thrown, lent))
+
+
+CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail,
+          "people_replay": check_people_replay}
 
 
 def judge(name, frames, process, files):

@@ -1749,6 +1749,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_anim_tail_content.main(write, checked_lua,
                                 lambda name, rows: run_tool(level_tool, ["ent", content, name] +
                                                             [w for row in rows for w in ["--entity"] + row]))
+    make_tail_content.write_letter_bail(write)
 
 
 # ---- A course read from its data file ----

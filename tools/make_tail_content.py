@@ -18,6 +18,10 @@ main):
   Host/TailFreeze.pad        a player action freezes the rider as the load
                              ends: the bike rides off swaying and the view
                              rolls with the sway (--mission=TailFreeze)
+  Host/TailLetterBail.pad    the letter game's first holder (the second
+                             pad) rides off and bails; the rider comes to
+                             rest on the ground (--mission=DemoElimination
+                             --mission-type=9)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -107,3 +111,24 @@ def write_freeze(write, checked_lua, mission, freeze_pair, write_entities):
     write(LEVEL + "/Scripts/TailFreeze.luc", checked_lua(script, "TailFreeze.luc"))
     write_entities(FREEZE_ENTITIES, [["10", "FreezeStart"] + freeze_pair, ["135", "FreezeOn", "u:3", "id:", "i:1"]])
     write("Host/TailFreeze.pad", FREEZE_PAD.encode("ascii"))
+
+
+# ---- The letter game's holder bails ----
+
+# The second player holds the first turn; its input opens 7 s in (2 s of
+# pause, 5 s of countdown). The bail at speed leaves the rider lying still
+# well inside the run.
+LETTER_BAIL_PAD = """\
+# The letter game's first holder bails (--mission=DemoElimination
+# --mission-type=9 --frames=900 --pad-script=Content/Host/TailLetterBail.pad).
+0.0 0 insert
+0.0 1 insert
+7.5 1 press A
+9.5 1 press BLACK
+9.6 1 release BLACK
+10.0 1 release A
+"""
+
+
+def write_letter_bail(write):
+    write("Host/TailLetterBail.pad", LETTER_BAIL_PAD.encode("ascii"))

@@ -32,6 +32,12 @@
   above the lane; its rider bails at once and strikes a pose while the
   bail's clip plays, and the long fall blends the bail through its middle
   pose into the struck one.
+- people_replay (--mission=TourPeople, run on to frame 1000): the replay of
+  the ride into the pedestrians, restarted, reaches the throws: each thrown
+  pedestrian is lent a ragdoll again to play its flight back.
+- letter_bail (--mission=DemoElimination --mission-type=9): the letter
+  game's first holder bails at speed; its rider comes to rest on the ground
+  (the distance from the bail is measured while it lies there).
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -82,6 +88,9 @@ RUNS = [
      480),
     ("moto_slope", ["--mission=TailMotoSlope", "--pad-script=" + os.path.join(HOST, "TailMotoSlope.pad")], 360),
     ("bail_blend", ["--mission=TailBailBlend", "--pad-script=" + os.path.join(HOST, "TailBailBlend.pad")], 300),
+    ("people_replay", ["--mission=TourPeople", "--pad-script=" + os.path.join(HOST, "TourPeople.pad")], 1000),
+    ("letter_bail", ["--mission=DemoElimination", "--mission-type=9",
+                     "--pad-script=" + os.path.join(HOST, "TailLetterBail.pad")], 900),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
 SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
@@ -117,6 +126,11 @@ EXPECTED = {
     "bail_blend": ["Tail bail blend: the bike drops from high above the lane", "Rider: player 0 bails (crash reason 7)",
                    "Motorbike: button sequence 1 starts pose 11", "Rider anim: the bail blends into its middle pose",
                    "Rider anim: the bail blends from its middle pose into clip 5", "Shutdown: done"],
+    "people_replay": ["Pedestrian: thrown by player 0", "ReplayTimer: the ride played back",
+                      "ReplayRecorder: the respot plays from the oldest record",
+                      "Pedestrian: a ragdoll lent to the replay's throw", "Shutdown: done"],
+    "letter_bail": ["Elimination: player 2 rides", "Rider: player 1 bails (crash reason 7)",
+                    "Crash: player 1's rider at rest", "Shutdown: done"],
 }
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 HOLDER = re.compile(r"^Tag: (?:player (\d+) (?:is it|has the item) at|\d+ players, player (\d+) starts)", re.M)
@@ -170,7 +184,15 @@ def check_mower_bail(log):
     check("Rider: player 0 bails" not in log, "mower_bail: the rider bailed off the mower")
 
 
-CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail}
+def check_people_replay(log):
+    """Every thrown pedestrian flies again in the replay."""
+    thrown = log.count("Pedestrian: thrown by player 0")
+    lent = log.count("Pedestrian: a ragdoll lent to the replay's throw")
+    check(thrown == 3 and lent == thrown, "people_replay: %d thrown, %d lent a ragdoll in the replay" % (thrown, lent))
+
+
+CHECKS = {"tag3": check_tag3, "theft": check_theft, "mower_bail": check_mower_bail,
+          "people_replay": check_people_replay}
 
 
 def judge(name, frames, process, files):

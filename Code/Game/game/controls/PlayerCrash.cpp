@@ -163,6 +163,7 @@ void PlayerCrash::Update(float dt) {
       return;
     }
 
+    const float restBefore = mRagdollRestTime;
     if (rider.GetRagdollAverageSpeed(mPlayer.mpRider) <= kRagdollRestSpeed) {
       mRagdollRestTime += dt;
     } else {
@@ -177,6 +178,10 @@ void PlayerCrash::Update(float dt) {
       rider.GetRagdollPosition(mPlayer.mpRider, &position);
       const float distance = (position - mCrashPosition).Length();
       if (distance > mMaxBailDistance) mMaxBailDistance = distance;
+      if (restBefore <= kRagdollRestTime) {
+        DebugPrintf("Crash: player %d's rider at rest %.1f m from the bail\n", static_cast<int>(mPlayer.mPlayerNumber),
+                    static_cast<double>(distance));
+      }
     }
     if (mbRestTimerBlocked != 0 || mbButtonReleased == 0) mRagdollRestTime = 0.0f;
 

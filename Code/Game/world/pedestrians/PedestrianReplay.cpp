@@ -6,6 +6,7 @@
 // kBlendAnimation (1) animated, kBlendFullRagdoll (3) ragdoll.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "anim/AnimController.h"
 #include "anim/Ragdoll.h"
 #include "world/ReplayChain.h"
@@ -137,6 +138,7 @@ bool Pedestrian::TakeRagdollForPlayback() {
     ragdoll->Activate();
     mpRagdoll = ragdoll;
     mpCharacter->mAnim.AttachRagdoll(ragdoll, false);
+    DebugTrace("Pedestrian: a ragdoll lent to the replay's throw\n");
   }
   return true;
 }

@@ -1136,6 +1136,9 @@ def main():
     write("Host/Extras.pad", (EXTRAS_PAD + extras_trick_editor_walk()).encode("ascii"))
     make_sound_streams.main(write)
     make_camera_content.main(write)
+    # ---- The sound and HUD runs (gui_tail_outcomes.py) ----
+    import make_gui_tail_content
+    make_gui_tail_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     check_case_clashes()
     pack_archive()
 

@@ -37,6 +37,9 @@ controls as a player meets them, run side by side:
   vehicles than the sound slots hear at once, so the nearest to a listener
   are heard; the bike then rides into the traffic car as in car_hit, and the
   hit has the AI riders, whose riders were chosen, say their hit-car lines.
+- ped_grid (--mission=GuiPeds): the same five AI riders with pedestrians on
+  their line past the low ramp while the bike waits by the start: an AI
+  rider runs one down and says his hit-pedestrian line.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -80,6 +83,7 @@ RUNS = [
     ("car_hit", "TourCarHit", "TourCarHit", [], 300, {140: "car_hit"}),
     ("car_nitro", "TourCarNitro", "TourCarNitro", ["--players=1"], 420, {280: "car_nitro"}),
     ("car_grid", "GuiGrid", "GuiGrid", [], 300, {}),
+    ("ped_grid", "GuiPeds", "GuiPeds", [], 600, {}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -106,6 +110,8 @@ EXPECTED = {
                  "Gui grid: five AI riders on the loop, the bike on the traffic road",
                  "Sound sets: 5 other vehicles; the 4 nearest a listener are heard",
                  "AI traffic: player 0 hits a car at 19.6 m/s", "Speech: rider ", "Shutdown: done"],
+    "ped_grid": ["Gui peds: five AI riders, pedestrians on their line", "Pedestrian: road kill scored for player",
+                 "Speech: rider ", "'s hit-pedestrian line", "Shutdown: done"],
     "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
                   "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
 }

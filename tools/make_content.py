@@ -1148,6 +1148,9 @@ def main():
     # The debug views' runs.
     import make_debug_draw_content
     make_debug_draw_content.main(write)
+    # ---- The sound and HUD runs (fx_tour_outcomes.py) ----
+    import make_gui_tail_content
+    make_gui_tail_content.main(write, os.path.join(build_tools(), "zorvex-level"), CONTENT)
     check_case_clashes()
     pack_archive()
 

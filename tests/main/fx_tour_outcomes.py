@@ -42,6 +42,14 @@ controls as a player meets them, run side by side:
   the ATV.
 - voviv_pause (--frontend-state=ID_BONUSGAMES_STATE): Voviv's bounce on the
   bonus games page, paused after the hops and resumed.
+- car_grid (--mission=GuiGrid): the race's three AI riders and two more on
+  the loop (the sixth slot's rider, the devil, on his own bike): more AI
+  vehicles than the sound slots hear at once, so the nearest to a listener
+  are heard; the bike then rides into the traffic car as in car_hit, and the
+  hit has the AI riders, whose riders were chosen, say their hit-car lines.
+- ped_grid (--mission=GuiPeds): the same five AI riders with pedestrians on
+  their line past the low ramp while the bike waits by the start: an AI
+  rider runs one down and says his hit-pedestrian line.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -88,6 +96,8 @@ RUNS = [
      {340: "kind_swap_tip", 720: "kind_swap_atv", 840: "kind_swap_box"}),
     ("voviv_pause", None, "TourVovivPause", ["--frontend-state=ID_BONUSGAMES_STATE"], 1500,
      {1340: "voviv_pause"}),
+    ("car_grid", "GuiGrid", "GuiGrid", [], 300, {}),
+    ("ped_grid", "GuiPeds", "GuiPeds", [], 600, {}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -110,6 +120,12 @@ EXPECTED = {
     "car_hit": ["Tour car hit: the bike on the traffic road", "AI traffic: car 2 stops before player 0",
                 "AI traffic: player 0 hits a car at 19.6 m/s", "AI traffic: car 2 hit at",
                 "Rider: player 0 bails", "Shutdown: done"],
+    "car_grid": ["AI racer: player 5 on QX_Moto_15, rider 16, grid 5",
+                 "Gui grid: five AI riders on the loop, the bike on the traffic road",
+                 "Sound sets: 5 other vehicles; the 4 nearest a listener are heard",
+                 "AI traffic: player 0 hits a car at 19.6 m/s", "Speech: rider ", "Shutdown: done"],
+    "ped_grid": ["Gui peds: five AI riders, pedestrians on their line", "Pedestrian: road kill scored for player",
+                 "Speech: rider ", "'s hit-pedestrian line", "Shutdown: done"],
     "car_nitro": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
                   "Tour car nitro: the mini car on the flat", "Sound: the nitro engages at", "Shutdown: done"],
     "kind_swap": ["Player 0: rider \"Riders/DemoRider\" loaded on vehicle type 9",
@@ -163,7 +179,16 @@ def check_fire(log):
     check(sum(dropped) >= 2, "fire: the removed parts' records were not dropped: %s" % dropped)
 
 
-CHECKS = {"fire": check_fire}
+def check_car_grid(log):
+    """The hit-car lines come with the hit, from the AI riders alone (the
+    bike's rider was chosen on no page and has no lines)."""
+    hit = log.find("AI traffic: player 0 hits a car")
+    lines = [(m.start(), int(m.group(1))) for m in re.finditer(r"^Speech: rider (-?\d+)'s hit-car line$", log, re.M)]
+    check(lines and all(at > hit for at, _ in lines), "car_grid: no hit-car line after the hit: %s" % lines)
+    check(all(0 <= rider < 16 for _, rider in lines), "car_grid: a hit-car line of no rider: %s" % lines)
+
+
+CHECKS = {"fire": check_fire, "car_grid": check_car_grid}
 
 
 def judge(name, frames, shots, process, files):

@@ -14,8 +14,9 @@ view by the wall equal the committed ones (tests/main/golden/hud_ride_*.tga;
 
 The credits: the front end's credits state (--frontend-state=ID_CREDITS_STATE)
 starts the credits level, which rolls the credits file over the demo world
-while the rider is thrown at the targets in turn and, once its last line has
-scrolled away, leaves for the main menu (entry reason 3).
+while the rider is thrown at the targets in turn, each throw slowing the
+world as the rider meets a body, and, once its last line has scrolled away,
+leaves for the main menu (entry reason 3).
 
   hud_ride_outcomes.py ZORVEX SOURCE_DIR [--remake]
 """
@@ -126,6 +127,13 @@ def credits(top):
                if line.startswith("Credits: the rider thrown at target")]
     check(len(targets) >= 3, "credits: fewer than three throws: %s" % targets)
     check(all(a != b for a, b in zip(targets, targets[1:])), "credits: one target twice running: %s" % targets)
+    # The world runs under the roll (the level's race start would hold it):
+    # each thrown rider flies into a body and the world slows for it.
+    events = [line for line in texts if line.startswith(("Credits: the rider thrown", "Credits: the thrown rider"))]
+    throws = [i for i, line in enumerate(events) if line.startswith("Credits: the rider thrown")]
+    check(throws and all(i + 1 < len(events) and events[i + 1].endswith("touches a body; the world slows")
+                         for i in throws[:-1]),
+          "credits: a thrown rider touches no body before the next throw: %s" % events)
 
 
 def main():

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Kiln/DebugOutput.h"
 #include "audio/SoundListeners.h"
 #include "audio/SoundManager.h"
 
@@ -73,6 +74,11 @@ void SoundSetSlots::UpdateAudibility(const SoundListeners& listeners) {
   for (VehicleSoundSet* set : mVehicleSets)
     if (set != nullptr && set->GetVehicle()->IsPlayerLocal()) set->SetAudibility(VehicleSoundSet::kLocal);
   const bool few = mNumVehicleSets - mNumPlayerVehicleSets <= kAudibleOthers;
+  if (!few && mbCompetingSaid == 0) {
+    mbCompetingSaid = 1;
+    DebugPrintf("Sound sets: %d other vehicles; the %d nearest a listener are heard\n",
+                static_cast<int>(mNumVehicleSets - mNumPlayerVehicleSets), static_cast<int>(kAudibleOthers));
+  }
   // The nearest four, ascending; a tie keeps the earlier slot.
   float nearest[kAudibleOthers];
   int32_t slots[kAudibleOthers];

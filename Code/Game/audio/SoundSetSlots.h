@@ -47,4 +47,5 @@ class SoundSetSlots {
   int32_t mbPlayerVehicle[kSlots] = {};
   int32_t mNumPlayerVehicleSets = 0;
   int32_t mNumVehicleSets = 0;
+  int32_t mbCompetingSaid = 0;  // the first frame with more others than heard is logged
 };

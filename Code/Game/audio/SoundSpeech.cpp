@@ -178,11 +178,13 @@ void SoundSpeech::PlayRiderLine(int32_t kind, int32_t rider, cRandom& random, fl
 
 void SoundSpeech::PlayRiderHitPedLine(int32_t rider, cRandom& random, float streamVolume) {
   if (random.GetFloat(1.0f) > kHitPedChance) return;
+  DebugPrintf("Speech: rider %d's hit-pedestrian line\n", static_cast<int>(rider));
   PlayRiderLine(kSpeechHitPed, rider, random, streamVolume);
 }
 
 void SoundSpeech::PlayRiderHitCarLine(int32_t rider, cRandom& random, float streamVolume) {
   if (random.GetFloat(1.0f) > kHitCarChance) return;
+  DebugPrintf("Speech: rider %d's hit-car line\n", static_cast<int>(rider));
   PlayRiderLine(kSpeechHitCar, rider, random, streamVolume);
 }
 

@@ -279,6 +279,7 @@ void cHudCredits::UpdateThrow() {
     SetWorldTimeScale(kSlowScale);
     mSlowed = 1;
     mImpactTime = mThrowTimer;
+    DebugPrintf("Credits: the thrown rider touches a body; the world slows\n");
   }
   // 2: the slow second is over and the scale is back.
   if (mSlowed == 1 && mImpactTime - mThrowTimer > kSlowSeconds) {

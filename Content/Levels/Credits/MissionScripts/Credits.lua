@@ -9,4 +9,8 @@ Camera.SetScriptedCameraPosition(0, 0, 5, 0)
 Camera.SetScriptedCameraLookat(0, 4, 0, 5)
 Camera.SetScriptedCamera(0)
 EndLoadingScreen()
+-- The demo world's race starts as the load ends and holds the world for a
+-- countdown the roll never shows: started again, the world runs and the
+-- thrown rider flies.
+State.StartMission()
 print("Credits: rolling")

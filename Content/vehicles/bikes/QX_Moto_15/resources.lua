@@ -1,0 +1,1 @@
+-- The demo dirt bike needs no resources of its own.

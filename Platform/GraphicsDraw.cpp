@@ -231,6 +231,9 @@ Result GraphicsDevice::Draw(PrimitiveType type, uint32_t count, const uint16_t* 
   ++mStats.draws;
   const uint32_t triangles = type == kPrimitiveTriangleList ? count / 3 : (count >= 3 ? count - 2 : 0);
   if (triangles == 0) return kResultOk;
+  // The rasteriser fills triangles only. An outline drawn filled would hide
+  // what it outlines, so wireframe and point fills leave the target as it is.
+  if (mRenderStates[static_cast<uint32_t>(RenderState::FillMode)] != kFillSolid) return kResultOk;
 
   // The run of vertices the draw reads.
   uint32_t low, high;

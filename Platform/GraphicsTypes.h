@@ -110,7 +110,7 @@ enum class RenderState : uint32_t {
   BlendOp,           // kBlendOp*
   BlendColor,        // ARGB, the constant colour of kBlendConstant*
   CullMode,          // kCull*
-  FillMode,          // kFill*; stored, every fill mode is drawn solid
+  FillMode,          // kFill*; only kFillSolid draws (triangles are filled only)
   ShadeMode,         // stored; shading is always smooth
   DitherEnable,      // stored; no dithering
   ColorWriteEnable,  // kColorWrite* bits

@@ -368,6 +368,17 @@ TEST_F(GraphicsFixture, DrawsThatWouldReadPastTheirDataAreRefused) {
   device->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0);
   EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, bad, sizeof(ScreenVertex)), kResultOk);
   EXPECT_EQ(CountPixels(0xFFFFFFFFu), 0u);
+  // Only solid fills draw: an outline filled would cover what it outlines.
+  const ScreenVertex good[3] = {
+      {0, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {32, 0, 0, 1, 0xFFFFFFFFu, 0, 0}, {0, 32, 0, 1, 0xFFFFFFFFu, 0, 0}};
+  for (uint32_t fill : {kFillWireframe, kFillPoint}) {
+    device->SetRenderState(RenderState::FillMode, fill);
+    EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, good, sizeof(ScreenVertex)), kResultOk);
+    EXPECT_EQ(CountPixels(0xFFFFFFFFu), 0u) << fill;
+  }
+  device->SetRenderState(RenderState::FillMode, kFillSolid);
+  EXPECT_EQ(device->DrawVerticesUP(kPrimitiveTriangleList, 3, good, sizeof(ScreenVertex)), kResultOk);
+  EXPECT_GT(CountPixels(0xFFFFFFFFu), 0u);
   vb->Release();
   ib->Release();
 }

@@ -42,6 +42,8 @@ controls as a player meets them, run side by side:
   the ATV.
 - voviv_pause (--frontend-state=ID_BONUSGAMES_STATE): Voviv's bounce on the
   bonus games page, paused after the hops and resumed.
+- atv_preload (--mission=TourAtvPreload): the ATV rides off the flat with
+  the left trigger held; let go on the move, the full charge throws it up.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -88,6 +90,7 @@ RUNS = [
      {340: "kind_swap_tip", 720: "kind_swap_atv", 840: "kind_swap_box"}),
     ("voviv_pause", None, "TourVovivPause", ["--frontend-state=ID_BONUSGAMES_STATE"], 1500,
      {1340: "voviv_pause"}),
+    ("atv_preload", "TourAtvPreload", "TourAtvPreload", [], 700, {525: "atv_preload"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -122,6 +125,8 @@ EXPECTED = {
                   "KindSwap: player 0 now rides QX_ATV_1", "Map entities: notice \"Your first air trick: ",
                   "KindSwap: a crate dropped onto the box beside the ATV",
                   "Collision: first contact of a smasher part with a vehicle", "Shutdown: done"],
+    "atv_preload": ["Tour ATV preload: the ATV waits on the flat",
+                    "Four-wheel ride: the preload let go on the ground at 1.00 of its charge", "Shutdown: done"],
     "voviv_pause": ["In-game: paused (sub-state 4 kept)", "Pause menu: opened with 6 entries",
                     "In-game: resumed (sub-state 4)", "Shutdown: done"],
 }

@@ -18,7 +18,8 @@ Content/ by make_play_tour_content.py (called at the end of its main):
   Levels/Demo/Scripts/TourAtvPreload.luc, Host/TourAtvPreload.pad
                         the ATV rides off the flat of the kind swap's start
                         with the left trigger held: let go on the move, the
-                        charged suspension throws it up (--mission=
+                        charged suspension throws it up, beside an ATV
+                        of a player with no control source (--mission=
                         TourAtvPreload)
 """
 import make_level_content as level
@@ -128,6 +129,9 @@ AddHud(0)
 SetViewportDriver(0, 0)
 SetDriverControllerPort(0, 0)
 AddRider(0, "Riders/DemoRider")
+-- A second ATV at the origin for a player with no control source: the late
+-- pass rides it on its stored controls.
+CreateATV("QX_ATV_1", 3)
 EndLoadingScreen()
 MoveVehicle(0, %g, %g, %g)
 State.StartMission()

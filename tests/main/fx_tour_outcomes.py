@@ -44,6 +44,8 @@ controls as a player meets them, run side by side:
   bonus games page, paused after the hops and resumed.
 - atv_preload (--mission=TourAtvPreload): the ATV rides off the flat with
   the left trigger held; let go on the move, the full charge throws it up.
+  Beside it stands the ATV of a player with no control source, ridden in
+  the late pass on its stored controls.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -126,6 +128,7 @@ EXPECTED = {
                   "KindSwap: a crate dropped onto the box beside the ATV",
                   "Collision: first contact of a smasher part with a vehicle", "Shutdown: done"],
     "atv_preload": ["Tour ATV preload: the ATV waits on the flat",
+                    "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
                     "Four-wheel ride: the preload let go on the ground at 1.00 of its charge", "Shutdown: done"],
     "voviv_pause": ["In-game: paused (sub-state 4 kept)", "Pause menu: opened with 6 entries",
                     "In-game: resumed (sub-state 4)", "Shutdown: done"],

@@ -15,6 +15,12 @@ Content/ by make_play_tour_content.py (called at the end of its main):
                         tours' (Host/TourVoviv.pad), paused a second after
                         the hops and resumed (--frontend-state=
                         ID_BONUSGAMES_STATE)
+  Levels/Demo/Scripts/TourAtvPreload.luc, Host/TourAtvPreload.pad
+                        the ATV rides off the flat of the kind swap's start
+                        with the left trigger held: let go on the move, the
+                        charged suspension throws it up, beside an ATV
+                        of a player with no control source (--mission=
+                        TourAtvPreload)
 """
 import make_level_content as level
 
@@ -110,6 +116,44 @@ def voviv_pause_pad():
                          "--pad-script=Content/Host/TourVovivPause.pad).", [0], steps)
 
 
+# ---- The ATV's preload jump ----
+
+ATV_PRELOAD_SCRIPT = """\
+-- The ATV's preload jump (--mission=TourAtvPreload, Content/Host/TourAtvPreload.pad).
+StartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+Anim.LoadDefaultATVAnims()
+AssignATV("QX_ATV_1", 1)
+AddHud(0)
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+AddRider(0, "Riders/DemoRider")
+-- A second ATV at the origin for a player with no control source: the late
+-- pass rides it on its stored controls.
+CreateATV("QX_ATV_1", 3)
+EndLoadingScreen()
+MoveVehicle(0, %g, %g, %g)
+State.StartMission()
+print("Tour ATV preload: the ATV waits on the flat")
+"""
+
+# In seconds: the throttle after the countdown's go (5 s), the left trigger
+# held on the move until the charge is full and a second beyond it, then
+# let go with the wheels down.
+ATV_PRELOAD_STEPS = [(6.0, "press A"), (7.0, "press LTRIGGER"), (8.5, "release LTRIGGER"), (9.5, "release A")]
+ATV_PRELOAD_PAD = "# The ATV's preload jump (--mission=TourAtvPreload --frames=700 " \
+                  "--pad-script=Content/Host/TourAtvPreload.pad).\n" \
+                  "0.0 0 insert\n" + "".join("%.2f 0 %s\n" % step for step in ATV_PRELOAD_STEPS)
+
+
+def write_atv_preload(write, checked_lua):
+    script = ATV_PRELOAD_SCRIPT % KIND_SWAP_START
+    write(LEVEL + "/Scripts/TourAtvPreload.luc", checked_lua(script, "TourAtvPreload.luc"))
+    write("Host/TourAtvPreload.pad", ATV_PRELOAD_PAD.encode("ascii"))
+
+
 def main(write, checked_lua, run_tool, level_tool, content):
     write_kind_swap(write, checked_lua, run_tool, level_tool, content)
     write("Host/TourVovivPause.pad", voviv_pause_pad().encode("ascii"))
+    write_atv_preload(write, checked_lua)

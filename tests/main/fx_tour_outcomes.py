@@ -50,6 +50,10 @@ controls as a player meets them, run side by side:
 - ped_grid (--mission=GuiPeds): the same five AI riders with pedestrians on
   their line past the low ramp while the bike waits by the start: an AI
   rider runs one down and says his hit-pedestrian line.
+- atv_preload (--mission=TourAtvPreload): the ATV rides off the flat with
+  the left trigger held; let go on the move, the full charge throws it up.
+  Beside it stands the ATV of a player with no control source, ridden in
+  the late pass on its stored controls.
 
 Each run must end with exit code 0, print no error line, show its log
 lines in order, give the --state-hash lines of its record
@@ -98,6 +102,7 @@ RUNS = [
      {1340: "voviv_pause"}),
     ("car_grid", "GuiGrid", "GuiGrid", [], 300, {}),
     ("ped_grid", "GuiPeds", "GuiPeds", [], 600, {}),
+    ("atv_preload", "TourAtvPreload", "TourAtvPreload", [], 700, {525: "atv_preload"}),
 ]
 EXPECTED = {
     "fire": ["Tour fire: the bike faces the box on a short tank", "HaloSwitcher: the switch halo off",
@@ -138,6 +143,9 @@ EXPECTED = {
                   "KindSwap: player 0 now rides QX_ATV_1", "Map entities: notice \"Your first air trick: ",
                   "KindSwap: a crate dropped onto the box beside the ATV",
                   "Collision: first contact of a smasher part with a vehicle", "Shutdown: done"],
+    "atv_preload": ["Tour ATV preload: the ATV waits on the flat",
+                    "Vehicle: player 1's vehicle rides on its stored controls in the late pass",
+                    "Four-wheel ride: the preload let go on the ground at 1.00 of its charge", "Shutdown: done"],
     "voviv_pause": ["In-game: paused (sub-state 4 kept)", "Pause menu: opened with 6 entries",
                     "In-game: resumed (sub-state 4)", "Shutdown: done"],
 }

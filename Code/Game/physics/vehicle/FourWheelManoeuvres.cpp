@@ -4,6 +4,7 @@
 // feature flag is on; none runs once the vehicle has crashed.
 #include <cmath>
 
+#include "Kiln/DebugOutput.h"
 #include "Kiln/SinTable.h"
 #include "physics/vehicle/FeatureFlags.h"
 #include "physics/vehicle/FourWheelMaths.h"
@@ -139,6 +140,8 @@ void cFourWheelRideModel::UpdatePreload(float dt) {
       for (int32_t i = 0; i < mWheelCount && !grounded; ++i)
         grounded = mWheels[i].mbInContact != 0 || mWheels[i].mTimeSinceContact < kPreloadLateRelease;
       if (grounded) {
+        DebugTrace("Four-wheel ride: the preload let go on the ground at %.2f of its charge\n",
+                   static_cast<double>(mPreloadAmount));
         ApplyBoostImpulse(mPreloadAmount);
         const float vertical = (mPreloadVerticalSpinLeanScale * mRiderLean - mThrottle * mPreloadVerticalSpinAccScale +
                                 mBrake * mPreloadVerticalSpinAccScale) *

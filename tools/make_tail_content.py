@@ -22,6 +22,10 @@ main):
                              pad) rides off and bails; the rider comes to
                              rest on the ground (--mission=DemoElimination
                              --mission-type=9)
+  Host/TailAirCall.pad       the HUD ride's jump off the high ramp with an
+                             air trick held from the take-off: worth over
+                             1200 before its multiplier, the rider calls it
+                             (--mission=DemoHud)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -132,3 +136,28 @@ LETTER_BAIL_PAD = """\
 
 def write_letter_bail(write):
     write("Host/TailLetterBail.pad", LETTER_BAIL_PAD.encode("ascii"))
+
+
+
+# ---- An air trick called out ----
+
+# The HUD ride's line off the high ramp (--mission=DemoHud): X with UP, held
+# from the take-off for most of the flight, is an air trick worth 1250
+# before its multiplier (over the rider's call-out mark of 1200).
+AIR_CALL_PAD = """\
+# An air trick called out (--mission=DemoHud --frames=390
+# --pad-script=Content/Host/TailAirCall.pad).
+0.0 0 insert
+1.5 0 press A
+1.5 0 stick LY 32767
+3.0 0 stick LY 0
+5.0 0 press X
+5.0 0 press UP
+5.9 0 release UP
+5.9 0 release X
+6.3 0 release A
+"""
+
+
+def write_air_call(write):
+    write("Host/TailAirCall.pad", AIR_CALL_PAD.encode("ascii"))

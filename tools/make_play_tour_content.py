@@ -1751,6 +1751,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
                                                             [w for row in rows for w in ["--entity"] + row]))
     make_tail_content.write_letter_bail(write)
     make_tail_content.write_air_call(write)
+    make_tail_content.write_letter_crash(write)
 
 
 # ---- A course read from its data file ----

@@ -26,6 +26,10 @@ main):
                              air trick held from the take-off: worth over
                              1200 before its multiplier, the rider calls it
                              (--mission=DemoHud)
+  Host/TailLetterCrash.pad   the letter game's first holder rides flat out
+                             up the lane into the far hill and is thrown:
+                             the crash's slow motion follows the holder
+                             (--mission=DemoElimination --mission-type=9)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -161,3 +165,22 @@ AIR_CALL_PAD = """\
 
 def write_air_call(write):
     write("Host/TailAirCall.pad", AIR_CALL_PAD.encode("ascii"))
+
+
+# ---- The letter game's holder thrown ----
+
+# The second player holds the first turn (its input opens 7 s in); full
+# throttle with the stick forward takes it up the lane until the far hill
+# throws its rider, the ragdoll at once: the slow motion begins.
+LETTER_CRASH_PAD = """\
+# The letter game's first holder thrown (--mission=DemoElimination
+# --mission-type=9 --frames=840 --pad-script=Content/Host/TailLetterCrash.pad).
+0.0 0 insert
+0.0 1 insert
+7.5 1 press A
+7.5 1 stick LY 32767
+"""
+
+
+def write_letter_crash(write):
+    write("Host/TailLetterCrash.pad", LETTER_CRASH_PAD.encode("ascii"))

@@ -1752,6 +1752,7 @@ def main(write, checked_lua, run_tool, level_tool, content):
     make_tail_content.write_letter_bail(write)
     make_tail_content.write_air_call(write)
     make_tail_content.write_letter_crash(write)
+    make_tail_content.write_smoker_replay(write, checked_lua)
 
 
 # ---- A course read from its data file ----

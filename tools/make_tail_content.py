@@ -30,6 +30,10 @@ main):
                              up the lane into the far hill and is thrown:
                              the crash's slow motion follows the holder
                              (--mission=DemoElimination --mission-type=9)
+  Levels/Demo/Scripts/TailSmokerReplay.luc   the smoking barrel beside the
+                             bike as the ride is recorded; the replay timer
+                             plays the seconds back, the barrel's smoke with
+                             them (--mission=TailSmokerReplay)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -184,3 +188,29 @@ LETTER_CRASH_PAD = """\
 
 def write_letter_crash(write):
     write("Host/TailLetterCrash.pad", LETTER_CRASH_PAD.encode("ascii"))
+
+
+# ---- The smoking barrel in the replay ----
+
+SMOKER_REPLAY_SCRIPT = """\
+-- The smoking barrel in the replay (--mission=TailSmokerReplay).
+%sStartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 50, -8, -20)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/Smoker", 47, -8, -16)
+%sprint("Tail smoker replay: the barrel smokes beside the bike")
+"""
+
+
+def write_smoker_replay(write, checked_lua):
+    import make_level_content as level
+    script = SMOKER_REPLAY_SCRIPT % (level.REPLAY_ENTITIES, level.REPLAY_OBJECT)
+    write(LEVEL + "/Scripts/TailSmokerReplay.luc", checked_lua(script, "TailSmokerReplay.luc"))

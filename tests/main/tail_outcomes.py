@@ -44,6 +44,9 @@
 - letter_crash (--mission=DemoElimination --mission-type=9): the letter
   game's first holder rides flat out up the lane and is thrown; the
   crash's slow motion begins, steered by the holder's pad.
+- smoker_replay (--mission=TailSmokerReplay): the smoking barrel is
+  recorded beside the bike; the replay clears its smoke as the playback
+  begins and the recorded flags light it again.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -100,6 +103,7 @@ RUNS = [
     ("air_call", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TailAirCall.pad")], 390),
     ("letter_crash", ["--mission=DemoElimination", "--mission-type=9",
                       "--pad-script=" + os.path.join(HOST, "TailLetterCrash.pad")], 840),
+    ("smoker_replay", ["--mission=TailSmokerReplay"], 420),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
 SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
@@ -145,6 +149,9 @@ EXPECTED = {
                  "Ride: frame 354, trick ended, scored", "Shutdown: done"],
     "letter_crash": ["Elimination: player 2 rides", "Rider: player 1 bails (crash reason 1)",
                      "In-game: the crash's slow motion begins", "Shutdown: done"],
+    "smoker_replay": ["Smoker: smoking", "Tail smoker replay: the barrel smokes beside the bike",
+                      "ReplayTimer: the ride played back", "Replay: 'Smoker' plays back with its effects cleared",
+                      "Replay: 'Smoker' plays record 0 ", "Shutdown: done"],
 }
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 HOLDER = re.compile(r"^Tag: (?:player (\d+) (?:is it|has the item) at|\d+ players, player (\d+) starts)", re.M)

@@ -1750,6 +1750,9 @@ def main(write, checked_lua, run_tool, level_tool, content):
                                 lambda name, rows: run_tool(level_tool, ["ent", content, name] +
                                                             [w for row in rows for w in ["--entity"] + row]))
     make_tail_content.write_letter_bail(write)
+    make_tail_content.write_air_call(write)
+    make_tail_content.write_letter_crash(write)
+    make_tail_content.write_smoker_replay(write, checked_lua)
 
 
 # ---- A course read from its data file ----

@@ -22,6 +22,18 @@ main):
                              pad) rides off and bails; the rider comes to
                              rest on the ground (--mission=DemoElimination
                              --mission-type=9)
+  Host/TailAirCall.pad       the HUD ride's jump off the high ramp with an
+                             air trick held from the take-off: worth over
+                             1200 before its multiplier, the rider calls it
+                             (--mission=DemoHud)
+  Host/TailLetterCrash.pad   the letter game's first holder rides flat out
+                             up the lane into the far hill and is thrown:
+                             the crash's slow motion follows the holder
+                             (--mission=DemoElimination --mission-type=9)
+  Levels/Demo/Scripts/TailSmokerReplay.luc   the smoking barrel beside the
+                             bike as the ride is recorded; the replay timer
+                             plays the seconds back, the barrel's smoke with
+                             them (--mission=TailSmokerReplay)
 """
 
 # Four steps down from the first item reach Save (the fifth).
@@ -132,3 +144,73 @@ LETTER_BAIL_PAD = """\
 
 def write_letter_bail(write):
     write("Host/TailLetterBail.pad", LETTER_BAIL_PAD.encode("ascii"))
+
+
+
+# ---- An air trick called out ----
+
+# The HUD ride's line off the high ramp (--mission=DemoHud): X with UP, held
+# from the take-off for most of the flight, is an air trick worth 1250
+# before its multiplier (over the rider's call-out mark of 1200).
+AIR_CALL_PAD = """\
+# An air trick called out (--mission=DemoHud --frames=390
+# --pad-script=Content/Host/TailAirCall.pad).
+0.0 0 insert
+1.5 0 press A
+1.5 0 stick LY 32767
+3.0 0 stick LY 0
+5.0 0 press X
+5.0 0 press UP
+5.9 0 release UP
+5.9 0 release X
+6.3 0 release A
+"""
+
+
+def write_air_call(write):
+    write("Host/TailAirCall.pad", AIR_CALL_PAD.encode("ascii"))
+
+
+# ---- The letter game's holder thrown ----
+
+# The second player holds the first turn (its input opens 7 s in); full
+# throttle with the stick forward takes it up the lane until the far hill
+# throws its rider, the ragdoll at once: the slow motion begins.
+LETTER_CRASH_PAD = """\
+# The letter game's first holder thrown (--mission=DemoElimination
+# --mission-type=9 --frames=840 --pad-script=Content/Host/TailLetterCrash.pad).
+0.0 0 insert
+0.0 1 insert
+7.5 1 press A
+7.5 1 stick LY 32767
+"""
+
+
+def write_letter_crash(write):
+    write("Host/TailLetterCrash.pad", LETTER_CRASH_PAD.encode("ascii"))
+
+
+# ---- The smoking barrel in the replay ----
+
+SMOKER_REPLAY_SCRIPT = """\
+-- The smoking barrel in the replay (--mission=TailSmokerReplay).
+%sStartLoadingScreen("gui/loading_demo", 0)
+LoadLevel("Demo")
+CreateViewports(1)
+CreateDevFreerideVehicle()
+Anim.LoadDefaultDirtBikeAnims()
+AddRider(0, "Riders/DemoRider")
+EndLoadingScreen()
+SetViewportDriver(0, 0)
+SetDriverControllerPort(0, 0)
+MoveVehicle(0, 50, -8, -20)
+State.StartMission()
+Object.CreateScriptedObject("levels/Demo/Smoker", 47, -8, -16)
+%sprint("Tail smoker replay: the barrel smokes beside the bike")
+"""
+
+
+def write_smoker_replay(write, checked_lua):
+    import make_level_content as level
+    script = SMOKER_REPLAY_SCRIPT % (level.REPLAY_ENTITIES, level.REPLAY_OBJECT)
+    write(LEVEL + "/Scripts/TailSmokerReplay.luc", checked_lua(script, "TailSmokerReplay.luc"))

@@ -38,6 +38,15 @@
 - letter_bail (--mission=DemoElimination --mission-type=9): the letter
   game's first holder bails at speed; its rider comes to rest on the ground
   (the distance from the bail is measured while it lies there).
+- air_call (--mission=DemoHud): off the high ramp an air trick held from
+  the take-off is worth more than 1200 before its multiplier; the rider
+  calls it out as it ends.
+- letter_crash (--mission=DemoElimination --mission-type=9): the letter
+  game's first holder rides flat out up the lane and is thrown; the
+  crash's slow motion begins, steered by the holder's pad.
+- smoker_replay (--mission=TailSmokerReplay): the smoking barrel is
+  recorded beside the bike; the replay clears its smoke as the playback
+  begins and the recorded flags light it again.
 
 Each run must end with exit code 0, print no error line, show its log lines
 in order, give the --state-hash lines of its record
@@ -91,6 +100,10 @@ RUNS = [
     ("people_replay", ["--mission=TourPeople", "--pad-script=" + os.path.join(HOST, "TourPeople.pad")], 1000),
     ("letter_bail", ["--mission=DemoElimination", "--mission-type=9",
                      "--pad-script=" + os.path.join(HOST, "TailLetterBail.pad")], 900),
+    ("air_call", ["--mission=DemoHud", "--pad-script=" + os.path.join(HOST, "TailAirCall.pad")], 390),
+    ("letter_crash", ["--mission=DemoElimination", "--mission-type=9",
+                      "--pad-script=" + os.path.join(HOST, "TailLetterCrash.pad")], 840),
+    ("smoker_replay", ["--mission=TailSmokerReplay"], 420),
 ]
 # The frames a run draws: {run: {frame: frame name}}.
 SHOTS = {"mower_bail": {120: "mower_lines"}, "freeze": {300: "freeze_roll"}}
@@ -131,6 +144,14 @@ EXPECTED = {
                       "Pedestrian: a ragdoll lent to the replay's throw", "Shutdown: done"],
     "letter_bail": ["Elimination: player 2 rides", "Rider: player 1 bails (crash reason 7)",
                     "Crash: player 1's rider at rest", "Shutdown: done"],
+    "air_call": ["Ride: frame 303, trick 69 begun",
+                 "Combo: player 0's air trick 69 is worth 1250 before its multiplier; the rider calls it",
+                 "Ride: frame 354, trick ended, scored", "Shutdown: done"],
+    "letter_crash": ["Elimination: player 2 rides", "Rider: player 1 bails (crash reason 1)",
+                     "In-game: the crash's slow motion begins", "Shutdown: done"],
+    "smoker_replay": ["Smoker: smoking", "Tail smoker replay: the barrel smokes beside the bike",
+                      "ReplayTimer: the ride played back", "Replay: 'Smoker' plays back with its effects cleared",
+                      "Replay: 'Smoker' plays record 0 ", "Shutdown: done"],
 }
 PLACE = re.compile(r"^Tag: place (\d+) player (\d+), ([0-9.]+) s$", re.M)
 HOLDER = re.compile(r"^Tag: (?:player (\d+) (?:is it|has the item) at|\d+ players, player (\d+) starts)", re.M)

@@ -405,6 +405,9 @@ void PlayerCombo::EndTrick(int32_t trickId) {
       static_cast<float>(entry.mScore) / entry.mMultiplier > kComboLineScore) {
     const uint32_t now = FrameClockMs();
     if (now - mLastComboLineTime > kComboLinePauseMs) {
+      DebugTrace("Combo: player %d's air trick %d is worth %d before its multiplier; the rider calls it\n",
+                 static_cast<int>(mPlayer.mPlayerNumber), static_cast<int>(trickId),
+                 static_cast<int>(static_cast<float>(entry.mScore) / entry.mMultiplier));
       const int32_t rider = mPlayer.GetRiderIndex();
       GameSoundSystem* sound = GetGameSoundSystem();
       if (rider >= 0 && sound != nullptr) {

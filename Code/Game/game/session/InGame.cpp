@@ -844,6 +844,7 @@ void cInGame::EnterSlowMotion(bool immediate) {
   const GlobalTweaks& t = GetGlobalTweaks();
   if (mpSimWorld != nullptr)
     mpSimWorld->SetTimeScale(t.mCrashSloMoTimeScaleNormal, immediate ? 0.0f : t.mPhysicsTimeScaleTimeScale);
+  if (mSlowMotion == 0) DebugTrace("In-game: the crash's slow motion begins\n");
   mSlowMotion = 1;
 }
 

@@ -230,12 +230,16 @@ void ScriptObject::ReplayBeginPlayback(int32_t segment) {
     mbModelInList = true;
     ShowForReplay();
   }
+  bool cleared = false;
   for (ParticleEffect* effect : mpEffects) {
     if (effect == nullptr) continue;
     if (!IsLive()) Activate();
     effect->KillParticles();
     effect->SetActive(0);
+    cleared = true;
   }
+  // The recorded flags switch the effects back on as the playback reaches them.
+  if (cleared) DebugTrace("Replay: '%s' plays back with its effects cleared\n", mName);
 }
 
 bool ScriptObject::ReplaySeek(int32_t time) {

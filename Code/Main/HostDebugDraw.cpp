@@ -17,15 +17,6 @@
 
 namespace {
 
-struct ViewName {
-  const char* mpName;
-  uint32_t mView;
-};
-constexpr ViewName kViewNames[] = {{"collision", kDebugDrawCollision},
-                                   {"boxes", kDebugDrawBoxes},
-                                   {"textures", kDebugDrawTextures},
-                                   {"stats", kDebugDrawStats}};
-
 // The texture view steps on every this many frames of play.
 constexpr uint32_t kTextureStepFrames = 60;
 // Where the texture view sits, in the GUI's display space (-1 to 1).
@@ -123,25 +114,6 @@ void DrawScreenViews() {
 
 }  // namespace
 
-bool ParseDebugDrawList(const char* list, uint32_t* views) {
-  uint32_t found = 0;
-  const char* word = list;
-  while (word != nullptr && *word != '\0') {
-    const size_t length = std::strcspn(word, ",");
-    uint32_t view = 0;
-    for (const ViewName& name : kViewNames) {
-      if (std::strlen(name.mpName) == length && std::strncmp(word, name.mpName, length) == 0) view = name.mView;
-    }
-    if (view == 0) return false;
-    found |= view;
-    word += length;
-    if (*word == ',') ++word;
-  }
-  if (found == 0) return false;
-  *views = found;
-  return true;
-}
-
 void SetHostDebugDraw(uint32_t views) { sViews = views; }
 
 void StartHostDebugDraw() {
@@ -156,7 +128,7 @@ void StartHostDebugDraw() {
   Renderer::SetFrameHook(&DrawScreenViews);
   char names[64] = "";
   int used = 0;
-  for (const ViewName& name : kViewNames) {
+  for (const DebugDrawViewName& name : kDebugDrawViewNames) {
     if ((sViews & name.mView) == 0) continue;
     used += strnformat(names + used, int(sizeof names) - used, "%s%s", used > 0 ? ", " : "", name.mpName);
   }

@@ -14,14 +14,43 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t kDebugDrawCollision = 1u << 0;
 constexpr uint32_t kDebugDrawBoxes = 1u << 1;
 constexpr uint32_t kDebugDrawTextures = 1u << 2;
 constexpr uint32_t kDebugDrawStats = 1u << 3;
 
+struct DebugDrawViewName {
+  const char* mpName;
+  uint32_t mView;
+};
+inline constexpr DebugDrawViewName kDebugDrawViewNames[] = {{"collision", kDebugDrawCollision},
+                                                            {"boxes", kDebugDrawBoxes},
+                                                            {"textures", kDebugDrawTextures},
+                                                            {"stats", kDebugDrawStats}};
+
 // The views of a comma-separated list; false when a name is none of them.
-bool ParseDebugDrawList(const char* list, uint32_t* views);
+// Inline: the option reader uses it alone, without the views' code.
+inline bool ParseDebugDrawList(const char* list, uint32_t* views) {
+  uint32_t found = 0;
+  const char* word = list;
+  while (word != nullptr && *word != '\0') {
+    const size_t length = std::strcspn(word, ",");
+    uint32_t view = 0;
+    for (const DebugDrawViewName& name : kDebugDrawViewNames) {
+      if (std::strlen(name.mpName) == length && std::strncmp(word, name.mpName, length) == 0) view = name.mView;
+    }
+    if (view == 0) return false;
+    found |= view;
+    word += length;
+    if (*word == ',') ++word;
+  }
+  if (found == 0) return false;
+  *views = found;
+  return true;
+}
+
 void SetHostDebugDraw(uint32_t views);
 // Once the renderer is up: switches the asked views on.
 void StartHostDebugDraw();

@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+import tour_runs
+
 # A slower build (the coverage tree) stretches every run's time limit.
 TIMEOUT_SCALE = float(os.environ.get("ZORVEX_TIMEOUT_SCALE", "1"))
 
@@ -62,16 +64,6 @@ def link_or_copy(source, target):
         shutil.copy2(source, target)
 
 
-def in_order(log, texts):
-    at = 0
-    for text in texts:
-        found = log.find(text, at)
-        if found < 0:
-            return text
-        at = found + len(text)
-    return None
-
-
 def run():
     env = dict(os.environ)
     for key in ("ZORVEX_CONTENT", "ZORVEX_LANGUAGE", "ZORVEX_VIDEO_STANDARD", "ZORVEX_VIDEO_FLAGS", "ZORVEX_LOG",
@@ -105,7 +97,7 @@ def main():
         moved = math.dist(views[0], views[-1])
         check(moved > 1.0, "the editor's view did not move with the pad: %s to %s" % (views[0], views[-1]))
         print("editor: %d views, from %s to %s" % (len(views), views[0], views[-1]))
-    missing = in_order(log, EDITS)
+    missing = tour_runs.in_order(log, EDITS)
     check(missing is None, "the log lacks %r (in the edits' order)" % missing)
     second = [tuple(float(v) for v in m.groups()) for m in SECOND.finditer(log)]
     check(second and abs(second[0][2]) < 0.95, "the second placement was not turned: %s" % second[:1])

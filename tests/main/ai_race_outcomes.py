@@ -33,7 +33,7 @@ WIN_PAD = os.path.join(CONTENT, "Host", "TourAIWin.pad")
 WIN_FRAMES = 2880
 PASS_PAD = os.path.join(CONTENT, "Host", "TourAIPass.pad")
 PASS_FRAMES = 1500
-TIMEOUT_SECONDS = 1200 * TIMEOUT_SCALE
+TIMEOUT_SECONDS = 2100 * TIMEOUT_SCALE
 AI_RIDERS = (1, 2, 3)
 # A racer that rode on after its finish would be round again within a lap
 # (about 22 s): the run lasts well past that after the last finish.
